@@ -1,0 +1,25 @@
+# Debian's installed GoogleTest for native builds; its source tree for builds whose
+# architecture the installed binaries do not match (the 32-bit and cross builds).
+if(FM_GTEST_FROM_SOURCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+  add_library(GTest::gmock ALIAS gmock)
+else()
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+
+# The folder of real captures beside the project, absent in a user's clone.
+get_filename_component(FM_CAPTURE_DIR "${CMAKE_SOURCE_DIR}/../shared/rds-captures" ABSOLUTE)
+
+function(fm_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE FM_CAPTURE_DIR="${FM_CAPTURE_DIR}"
+                                             FM_LIB_DIR="${CMAKE_BINARY_DIR}/lib")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

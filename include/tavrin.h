@@ -1,0 +1,96 @@
+/*
+ * tavrin.h - RDS decoder library.
+ *
+ * tavrin opens the FM session of selvor for its client (RdsInit), fetches the session's
+ * notifications on a thread of its own (the pump), decodes the RDS groups and offers the
+ * station's data through the getters below and a client callback.
+ *
+ * Threads: every export may be called from any thread at any time, also before RdsInit and
+ * after RdsExit. The client callback runs on the pump thread (except for RdsTestCallback,
+ * whose callback runs on the caller's thread); it may call the getters. Each getter returns
+ * a consistent view of one moment between two decoded groups.
+ *
+ * Strings are UTF-16 code units; each RDS character is its byte value widened to 16 bits.
+ */
+#ifndef TAVRIN_H
+#define TAVRIN_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define TAVRIN_API __declspec(dllexport)
+#else
+#define TAVRIN_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+typedef char16_t RdsChar;
+extern "C" {
+#else
+typedef uint16_t RdsChar;
+#endif
+
+/* Callback codes. */
+#define RdsCbPsName 2        /* a PS cycle is complete; the PS still reads the ended cycle */
+#define RdsCbRadioText 3     /* the radiotext is complete; it still reads, then is cleared */
+#define RdsCbClockTime 4     /* clock time and date were decoded and stored */
+#define RdsCbFrequencyBase 10 /* 10 + reason: the frequency changed (selvor.h reasons) */
+
+/* Buffer sizes, in 16-bit units, including the terminator. */
+#define RDS_PS_UNITS 9
+#define RDS_TEXT_UNITS 65
+
+typedef void (*RdsCallback)(int32_t code);
+
+/* Opens the FM session of selvor (device 0) and starts the pump. Returns the session handle
+ * for selvor's control exports, or NULL when the session could not be opened. While open, a
+ * second call returns the open handle and starts nothing. */
+TAVRIN_API void *RdsInit(void);
+
+/* Forgets the callback, stops the pump (waiting for a running callback to finish) and closes
+ * the session. Returns 0, or -1 when the library was not open (the callback is forgotten all
+ * the same). */
+TAVRIN_API int32_t RdsExit(void);
+
+/* Copies the programme service name with its terminator into name (RDS_PS_UNITS). Returns 0. */
+TAVRIN_API int32_t RdsGetPSname(RdsChar *name);
+
+/* Copies the radiotext with its terminator into text (RDS_TEXT_UNITS). Returns 0. */
+TAVRIN_API int32_t RdsGetTxt(RdsChar *text);
+
+/* Programme identification: country (0..15), area (0..15), reference (0..255), traffic flags
+ * (TP x 2 + TA), programme type (0..31), music/speech (1 music). Returns 0. */
+TAVRIN_API int32_t RdsGetPI(int32_t *country, int32_t *area, int32_t *reference,
+                            int32_t *trafficFlags, int32_t *programType, int32_t *musicSpeech);
+
+/* Decoder information flags d0..d3 (each 0 or 1). Returns 0. */
+TAVRIN_API int32_t RdsGetDI(int32_t *d0, int32_t *d1, int32_t *d2, int32_t *d3);
+
+/* Whether groups 8A, 14A and 4A arrived since the last frequency change (0 or 1). Returns 0. */
+TAVRIN_API int32_t RdsGetGroupInfo(int32_t *seen8A, int32_t *seen14A, int32_t *seen4A);
+
+/* Local clock time and date of the last clock-time group: offset in signed half hours, hour,
+ * minute, year, month, day, weekday (1 Monday .. 7 Sunday), ISO week number and week year.
+ * Returns 0. */
+TAVRIN_API int32_t RdsGetDate(int32_t *localOffset, int32_t *hour, int32_t *minute,
+                              int32_t *year, int32_t *month, int32_t *day, int32_t *weekday,
+                              int32_t *weekNumber, int32_t *weekYear);
+
+/* The frequency (kHz) of the last frequency notification; 0 before the first. */
+TAVRIN_API int32_t RdsGetFrequency(void);
+
+/* Registers the client callback, replacing any earlier one; NULL stops callbacks. Returns 0. */
+TAVRIN_API int32_t RdsRegisterCallback(RdsCallback callback);
+
+/* The kind of the last notification the pump fetched (0 frequency, 1 RDS groups). */
+TAVRIN_API int32_t RdsDebug(void);
+
+/* Calls the callback with code on the calling thread. Returns 0, or -1 when none is
+ * registered. */
+TAVRIN_API int32_t RdsTestCallback(int32_t code);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAVRIN_H */

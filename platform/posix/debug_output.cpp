@@ -1,0 +1,52 @@
+// Debugger output: nothing is visible until something attaches, as on a handset without a
+// debugger. The attached flag is read first so that writers can skip formatting entirely.
+#include "platform.hpp"
+#include "test_hooks.hpp"
+
+#include <mutex>
+
+namespace platform {
+namespace {
+
+struct Debugger {
+    std::mutex lock;
+    std::function<void(const char16_t *)> sink;  // guarded by lock
+    std::atomic<bool> attached{false};
+};
+
+Debugger &debugger() {
+    static Debugger d;
+    return d;
+}
+
+}  // namespace
+
+bool debuggerAttached() { return debugger().attached.load(std::memory_order_acquire); }
+
+void debugOutput(const char16_t *text) {
+    Debugger &d = debugger();
+    if (text == nullptr || !d.attached.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> guard(d.lock);
+    if (d.sink) d.sink(text);
+}
+
+namespace hooks {
+void setDebugSink(std::function<void(const char16_t *)> sink) {
+    Debugger &d = debugger();
+    std::lock_guard<std::mutex> guard(d.lock);
+    d.sink = std::move(sink);
+    d.attached.store(static_cast<bool>(d.sink), std::memory_order_release);
+}
+}  // namespace hooks
+
+}  // namespace platform
+
+extern "C" PLATFORM_API void PlatformAttachDebugger(PlatformDebugSink sink, void *context) {
+    if (sink == nullptr) {
+        platform::hooks::setDebugSink(nullptr);
+    } else {
+        platform::hooks::setDebugSink([sink, context](const char16_t *text) {
+            sink(reinterpret_cast<const PlatformChar *>(text), context);
+        });
+    }
+}

@@ -1,0 +1,87 @@
+// Loading libraries by their handset file name.
+#include "platform.hpp"
+#include "test_hooks.hpp"
+#include "utf16_format.hpp"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+namespace platform {
+namespace {
+
+std::mutex overridesLock;
+std::map<std::u16string, std::string> overrides;  // guarded by overridesLock
+std::set<std::u16string> hiddenSymbols;            // guarded by overridesLock
+
+std::string narrow(const char16_t *text) {
+    std::string s;
+    for (; *text != 0; ++text) s += *text < 0x80 ? static_cast<char>(*text) : '?';
+    return s;
+}
+
+// "NAME.dll" -> "libNAME.so"; other names are used as they are.
+std::string sharedObjectName(const std::string &fileName) {
+    const std::string dll = ".dll";
+    if (fileName.size() > dll.size()) {
+        std::string tail = fileName.substr(fileName.size() - dll.size());
+        for (char &c : tail) c = static_cast<char>(c | 0x20);
+        if (tail == dll) return "lib" + fileName.substr(0, fileName.size() - dll.size()) + ".so";
+    }
+    return fileName;
+}
+
+std::optional<std::string> overridePath(const char16_t *fileName) {
+    std::lock_guard<std::mutex> guard(overridesLock);
+    auto it = overrides.find(fileName);
+    if (it == overrides.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace
+
+ModuleHandle loadLibrary(const char16_t *fileName) {
+    if (fileName == nullptr) return nullptr;
+    std::string path;
+    if (auto forced = overridePath(fileName)) {
+        if (forced->empty()) return nullptr;
+        path = *forced;
+    } else {
+        path = sharedObjectName(narrow(fileName));
+    }
+    return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void *findSymbol(ModuleHandle module, const char16_t *name) {
+    if (module == nullptr || name == nullptr) return nullptr;
+    {
+        std::lock_guard<std::mutex> guard(overridesLock);
+        if (hiddenSymbols.count(name) != 0) return nullptr;
+    }
+    return ::dlsym(module, narrow(name).c_str());
+}
+
+void freeLibrary(ModuleHandle module) {
+    if (module != nullptr) ::dlclose(module);
+}
+
+namespace hooks {
+void setModulePath(const std::u16string &fileName, const std::string &path) {
+    std::lock_guard<std::mutex> guard(overridesLock);
+    overrides[fileName] = path;
+}
+void clearModulePaths() {
+    std::lock_guard<std::mutex> guard(overridesLock);
+    overrides.clear();
+    hiddenSymbols.clear();
+}
+void setHiddenSymbols(const std::vector<std::u16string> &names) {
+    std::lock_guard<std::mutex> guard(overridesLock);
+    hiddenSymbols = std::set<std::u16string>(names.begin(), names.end());
+}
+}  // namespace hooks
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+// The handset registry, emulated in-process: the current user's root with the two keys that
+// a handset has.
+#include "platform.hpp"
+#include "test_hooks.hpp"
+
+#include <map>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+using Values = std::map<std::u16string, uint32_t>;
+
+struct Registry {
+    std::mutex lock;
+    std::map<std::u16string, Values> keys;  // guarded by lock
+    Registry() { reset(); }
+    void reset() {
+        keys.clear();
+        keys[u"ControlPanel\\Volume"];
+        keys[u"ControlPanel\\Notifications\\ShellOverrides"];
+    }
+};
+
+Registry &registry() {
+    static Registry r;
+    return r;
+}
+
+}  // namespace
+
+bool registryWriteDword(const char16_t *keyPath, const char16_t *valueName, uint32_t value) {
+    if (keyPath == nullptr || valueName == nullptr) return false;
+    Registry &r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto key = r.keys.find(keyPath);
+    if (key == r.keys.end()) return false;  // keys are never created
+    key->second[valueName] = value;
+    return true;
+}
+
+namespace hooks {
+void registryReset() {
+    Registry &r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.reset();
+}
+void registryRemoveKey(const std::u16string &keyPath) {
+    Registry &r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.keys.erase(keyPath);
+}
+std::optional<uint32_t> registryReadDword(const std::u16string &keyPath,
+                                          const std::u16string &valueName) {
+    Registry &r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto key = r.keys.find(keyPath);
+    if (key == r.keys.end()) return std::nullopt;
+    auto value = key->second.find(valueName);
+    if (value == key->second.end()) return std::nullopt;
+    return value->second;
+}
+}  // namespace hooks
+
+}  // namespace platform
