@@ -1,0 +1,100 @@
+#include <platform.hpp>
+#include <test_hooks.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+
+TEST(Registry, WritesOnlyIntoExistingKeys) {
+    hooks::registryReset();
+    EXPECT_TRUE(registryWriteDword(u"ControlPanel\\Volume", u"Volume", 0x77777777));
+    EXPECT_TRUE(registryWriteDword(u"ControlPanel\\Notifications\\ShellOverrides",
+                                   u"SavedVolume", 5));
+    EXPECT_EQ(hooks::registryReadDword(u"ControlPanel\\Volume", u"Volume"), 0x77777777u);
+    EXPECT_EQ(hooks::registryReadDword(u"ControlPanel\\Notifications\\ShellOverrides",
+                                       u"SavedVolume"),
+              5u);
+
+    EXPECT_FALSE(registryWriteDword(u"ControlPanel\\Missing", u"Volume", 1));
+    EXPECT_EQ(hooks::registryReadDword(u"ControlPanel\\Missing", u"Volume"), std::nullopt);
+
+    hooks::registryRemoveKey(u"ControlPanel\\Volume");
+    EXPECT_FALSE(registryWriteDword(u"ControlPanel\\Volume", u"Volume", 1));
+    hooks::registryReset();
+    EXPECT_EQ(hooks::registryReadDword(u"ControlPanel\\Volume", u"Volume"), std::nullopt);
+}
+
+TEST(Audio, VolumeWordAndReload) {
+    uint32_t word = 0;
+    waveOutSetVolume(0x12345678);
+    ASSERT_TRUE(waveOutGetVolume(&word));
+    EXPECT_EQ(word, 0x12345678u);
+    hooks::setWaveOutReadFails(true);
+    EXPECT_FALSE(waveOutGetVolume(&word));
+    hooks::setWaveOutReadFails(false);
+    uint32_t before = hooks::audioReloadCount();
+    audioReloadSettings();
+    EXPECT_EQ(hooks::audioReloadCount(), before + 1);
+}
+
+TEST(OemInfo, CopiesAndTruncates) {
+    hooks::setOemInfo(u"Handset M5524");
+    char16_t buffer[128];
+    ASSERT_TRUE(oemInfo(buffer, 128));
+    EXPECT_EQ(std::u16string(buffer), u"Handset M5524");
+    char16_t small[5];
+    ASSERT_TRUE(oemInfo(small, 5));
+    EXPECT_EQ(std::u16string(small), u"Hand");
+    hooks::setOemInfoUnavailable();
+    EXPECT_FALSE(oemInfo(buffer, 128));
+    hooks::setOemInfo(u"");
+}
+
+TEST(TickCount, FollowsTheHookThenTheClock) {
+    hooks::setTickCount(0xFFFFFF00u);
+    EXPECT_EQ(tickCount(), 0xFFFFFF00u);
+    hooks::setTickCount(100);
+    EXPECT_EQ(tickCount() - 0xFFFFFF00u, 356u);  // unsigned difference across the wrap
+    hooks::useRealTickCount();
+    uint32_t a = tickCount();
+    sleepMs(2);
+    EXPECT_GE(tickCount() - a, 1u);
+}
+
+TEST(DebuggerOutput, SilentUntilAttached) {
+    std::vector<std::u16string> lines;
+    EXPECT_FALSE(debuggerAttached());
+    debugOutput(u"lost");
+    hooks::setDebugSink([&](const char16_t *t) { lines.emplace_back(t); });
+    EXPECT_TRUE(debuggerAttached());
+    debugOutput(u"seen\r\n");
+    hooks::setDebugSink(nullptr);
+    EXPECT_FALSE(debuggerAttached());
+    debugOutput(u"lost again");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], u"seen\r\n");
+}
+
+TEST(Modules, HandsetNameMapsToSharedObjectAndCanBeRedirected) {
+    // The platform library itself stands in for a module that exists.
+    hooks::setModulePath(u"FMPLATFORM.dll", FM_LIB_DIR "/libfmplatform.so");
+    ModuleHandle m = loadLibrary(u"FMPLATFORM.dll");
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(findSymbol(m, u"PlatformCreateEvent"), nullptr);
+    EXPECT_EQ(findSymbol(m, u"NoSuchEntry"), nullptr);
+    hooks::setHiddenSymbols({u"PlatformCreateEvent"});
+    EXPECT_EQ(findSymbol(m, u"PlatformCreateEvent"), nullptr);
+    freeLibrary(m);
+
+    hooks::setModulePath(u"FMS_API.dll", "");  // pointed at nothing
+    EXPECT_EQ(loadLibrary(u"FMS_API.dll"), nullptr);
+    hooks::clearModulePaths();
+    EXPECT_EQ(loadLibrary(u"NO_SUCH_MODULE.dll"), nullptr);
+}
+
+}  // namespace

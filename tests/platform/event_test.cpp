@@ -1,0 +1,65 @@
+#include <fm_platform.h>
+#include <platform.hpp>
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+TEST(AutoResetEvent, SignalIsConsumedByOneWait) {
+    platform::Event event;
+    ASSERT_TRUE(event);
+    EXPECT_EQ(platform::waitEvent(event.get(), 0), platform::kWaitTimeout);
+    platform::setEvent(event.get());
+    platform::setEvent(event.get());  // signals coalesce
+    EXPECT_EQ(platform::waitEvent(event.get(), 0), platform::kWaitObject0);
+    EXPECT_EQ(platform::waitEvent(event.get(), 0), platform::kWaitTimeout);
+}
+
+TEST(AutoResetEvent, ResetClearsAPendingSignal) {
+    platform::Event event;
+    platform::setEvent(event.get());
+    platform::resetEvent(event.get());
+    EXPECT_EQ(platform::waitEvent(event.get(), 10), platform::kWaitTimeout);
+}
+
+TEST(AutoResetEvent, WakesAWaiterOnAnotherThread) {
+    platform::Event event;
+    std::atomic<uint32_t> result{99};
+    std::thread waiter([&] { result = platform::waitEvent(event.get(), platform::kInfinite); });
+    platform::setEvent(event.get());
+    waiter.join();
+    EXPECT_EQ(result.load(), platform::kWaitObject0);
+}
+
+TEST(AutoResetEvent, NullHandleFails) {
+    EXPECT_EQ(platform::waitEvent(nullptr, 0), platform::kWaitFailed);
+    EXPECT_FALSE(platform::setEvent(nullptr));
+}
+
+TEST(AutoResetEvent, ClientCanPollItsDescriptor) {
+    void *event = PlatformCreateEvent();
+    ASSERT_NE(event, nullptr);
+    pollfd p{PlatformEventFd(event), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
+    PlatformSetEvent(event);
+    EXPECT_EQ(::poll(&p, 1, 0), 1);
+    EXPECT_EQ(PlatformWaitEvent(event, 0), PLATFORM_WAIT_OBJECT_0);
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
+    PlatformCloseEvent(event);
+}
+
+TEST(LastError, IsPerThread) {
+    PlatformSetLastError(548);
+    uint32_t other = 1;
+    std::thread t([&] { other = PlatformGetLastError(); });
+    t.join();
+    EXPECT_EQ(other, 0u);
+    EXPECT_EQ(PlatformGetLastError(), 548u);
+}
+
+}  // namespace

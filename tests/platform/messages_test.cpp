@@ -1,0 +1,68 @@
+#include <fm_platform.h>
+#include <platform.hpp>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(Window, PostedMessagesArriveInOrder) {
+    void *window = PlatformCreateWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(platform::postMessage(window, 0x8001, 1, 100));
+    EXPECT_TRUE(platform::postMessage(window, 0x8002, 2, -5));
+    EXPECT_EQ(PlatformPendingMessages(window), 2u);
+    PlatformMessage m{};
+    ASSERT_EQ(PlatformGetMessage(window, &m, 0), 1);
+    EXPECT_EQ(m.message, 0x8001u);
+    EXPECT_EQ(m.wParam, 1u);
+    EXPECT_EQ(m.lParam, 100);
+    ASSERT_EQ(PlatformGetMessage(window, &m, 0), 1);
+    EXPECT_EQ(m.lParam, -5);
+    EXPECT_EQ(PlatformGetMessage(window, &m, 5), 0);
+    PlatformDestroyWindow(window);
+}
+
+TEST(Window, PostToNullFails) { EXPECT_FALSE(platform::postMessage(nullptr, 1, 0, 0)); }
+
+struct Counter {
+    std::vector<int> seen;
+};
+
+void record(void *context) { static_cast<Counter *>(context)->seen.push_back(1); }
+
+TEST(TimerMessages, DispatchRunsTheProcedureOnTheReceivingThread) {
+    Counter counter;
+    const platform::ThreadId me = platform::currentThreadId();
+    std::thread poster([&] {
+        EXPECT_TRUE(platform::postTimerMessage(me, record, &counter));
+        EXPECT_TRUE(platform::postTimerMessage(me, record, &counter));
+    });
+    poster.join();
+    EXPECT_TRUE(counter.seen.empty());  // nothing runs until this thread dispatches
+
+    platform::ThreadMessage m;
+    ASSERT_TRUE(platform::peekRemoveTimerMessage(&m));
+    EXPECT_EQ(m.message, platform::kTimerMessage);
+    platform::translateMessage(m);
+    platform::dispatchMessage(m);
+    EXPECT_EQ(counter.seen.size(), 1u);
+    ASSERT_TRUE(platform::peekRemoveTimerMessage(&m));
+    platform::dispatchMessage(m);
+    EXPECT_EQ(counter.seen.size(), 2u);
+    EXPECT_FALSE(platform::peekRemoveTimerMessage(&m));
+}
+
+TEST(TimerMessages, OtherThreadsQueuesAreSeparate) {
+    Counter counter;
+    platform::ThreadId other = 0;
+    std::thread t([&] { other = platform::currentThreadId(); });
+    t.join();
+    EXPECT_NE(other, platform::currentThreadId());
+    // The thread has ended: its queue is gone.
+    EXPECT_FALSE(platform::postTimerMessage(other, record, &counter));
+}
+
+}  // namespace
