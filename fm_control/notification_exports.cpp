@@ -1,0 +1,37 @@
+// The client's side of the notification queue: registration and fetching.
+#include <selvor.h>
+
+#include <exception>
+
+#include "session.hpp"
+
+extern "C" {
+
+SELVOR_API uint32_t FMRegisterNotification(FmHandle h, void *window, uint32_t message) {
+    selvor::FmSession *session = selvor::sessionFromHandle(h);
+    if (session == nullptr) return FM_ERROR_INVALID_PARAMETER;
+    // The message first, so that a producer that sees the new window posts the new message.
+    session->notifyMessage.store(message, std::memory_order_release);
+    session->notifyWindow.store(window, std::memory_order_release);
+    return FM_ERROR_SUCCESS;
+}
+
+SELVOR_API uint32_t FMRegisterEvent(FmHandle h, void *event) {
+    selvor::FmSession *session = selvor::sessionFromHandle(h);
+    if (session == nullptr) return FM_ERROR_INVALID_PARAMETER;
+    session->notifyEvent.store(event, std::memory_order_release);
+    return FM_ERROR_SUCCESS;
+}
+
+SELVOR_API uint32_t FMGetNotification(FmHandle h, FmNotification **record) {
+    selvor::FmSession *session = selvor::sessionFromHandle(h);
+    if (session == nullptr || record == nullptr) return FM_ERROR_INVALID_PARAMETER;
+    try {
+        return session->takeNotification(record);
+    } catch (const std::exception &) {
+        // Only the lock can throw, and then nothing was handed out.
+        return FM_ERROR_GEN_FAILURE;
+    }
+}
+
+}  // extern "C"

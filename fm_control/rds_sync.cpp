@@ -1,0 +1,161 @@
+// RDS block synchroniser: cuts the stack's raw byte stream (3 bytes a block, 12 a group)
+// into checked groups. Every function here runs with notifyLock held.
+#include <cstring>
+#include <limits>
+
+#include "allocation.hpp"
+#include "session.hpp"
+
+namespace selvor {
+namespace {
+
+constexpr ptrdiff_t kGroupBytes = 12;
+// Offsets of the four blocks within a group; a block is data high, data low, status.
+constexpr ptrdiff_t kBlockB = 3;
+constexpr ptrdiff_t kBlockC = 6;
+constexpr ptrdiff_t kBlockD = 9;
+constexpr ptrdiff_t kStatusByte = 2;
+// A search hit needs two accepted groups and the block-A data of a third.
+constexpr ptrdiff_t kSearchWindow = 26;
+// What a fruitless search keeps: one byte short of a window, so the next chunk completes it.
+constexpr int32_t kSearchCarry = 25;
+constexpr int32_t kGrowthSlack = 16;
+constexpr uint16_t kGroupRecordSize = sizeof(RdsGroupRecord);
+
+// Status bytes A, B, C, D packed high to low, all four blocks clean.
+constexpr uint32_t kCleanStatusWord = 0x20212224;
+// Bit 3 of each status byte marks an errored block.
+constexpr uint32_t kIgnoreErrorBits = 0xF7F7F7F7;
+// (word >> 2) moves each byte's error bit to bit 1 of the same byte.
+constexpr unsigned kErrorBitShift = 2;
+constexpr uint32_t kErrorFlagBits = 0x02020202;
+
+inline uint16_t blockValue(const uint8_t *block) {
+    return static_cast<uint16_t>((block[0] << 8) | block[1]);
+}
+
+inline void writeGroup(RdsGroupRecord *entry, const uint8_t *group, uint32_t flags) {
+    entry->size = kGroupRecordSize;
+    entry->blockA = blockValue(group);
+    entry->blockB = blockValue(group + kBlockB);
+    entry->blockC = blockValue(group + kBlockC);
+    entry->blockD = blockValue(group + kBlockD);
+    entry->errorFlags = flags;
+}
+
+}  // namespace
+
+bool FmSession::checkGroupStatus(const uint8_t *at, uint32_t *flags) const {
+    const uint32_t word = (static_cast<uint32_t>(at[kStatusByte]) << 24) |
+                          (static_cast<uint32_t>(at[kBlockB + kStatusByte]) << 16) |
+                          (static_cast<uint32_t>(at[kBlockC + kStatusByte]) << 8) |
+                          static_cast<uint32_t>(at[kBlockD + kStatusByte]);
+    if (word == kCleanStatusWord) {
+        *flags = 0;
+        return true;
+    }
+    if ((word & kIgnoreErrorBits) != kCleanStatusWord) return false;
+    *flags = (word >> kErrorBitShift) & kErrorFlagBits;
+    return true;
+}
+
+bool FmSession::sameBlockA(const uint8_t *at) const {
+    return at[0] == at[kGroupBytes] && at[1] == at[kGroupBytes + 1];
+}
+
+void FmSession::resetRdsSync() {
+    rdsPi = kRdsNotSynchronised;
+    rdsHeld = 0;
+}
+
+const uint8_t *FmSession::findNextGroup(const uint8_t *from, uint32_t *flags) {
+    uint8_t *const start = rdsBuffer;
+    const ptrdiff_t held = rdsHeld;
+    ptrdiff_t p = from - start;
+
+    if (rdsPi != kRdsNotSynchronised) {
+        // Locked: the next group with the remembered block A; anything in between is passed
+        // over without losing the lock.
+        for (ptrdiff_t q = p; q <= held - kGroupBytes; ++q) {
+            if (blockValue(start + q) == rdsPi && checkGroupStatus(start + q, flags)) {
+                return start + q;
+            }
+        }
+        const ptrdiff_t rest = held - p;
+        if (rest < kSearchWindow) {
+            // Too short to tell a lost lock from a group still arriving: keep it.
+            std::memmove(start, start + p, static_cast<size_t>(rest));
+            rdsHeld = static_cast<int32_t>(rest);
+            return nullptr;
+        }
+        rdsPi = kRdsNotSynchronised;
+    }
+
+    // Searching: two accepted groups in a row and a third block A, all with equal block A.
+    for (ptrdiff_t q = p; q <= held - kSearchWindow; ++q) {
+        const uint8_t *at = start + q;
+        uint32_t hitFlags = 0;
+        uint32_t secondFlags = 0;
+        if (sameBlockA(at) && checkGroupStatus(at, &hitFlags) && sameBlockA(at + kGroupBytes) &&
+            checkGroupStatus(at + kGroupBytes, &secondFlags)) {
+            rdsPi = blockValue(at);
+            *flags = hitFlags;
+            return at;
+        }
+    }
+    if (held > kSearchWindow) {
+        std::memmove(start, start + held - kSearchCarry, kSearchCarry);
+        rdsHeld = kSearchCarry;
+    } else if (p > 0) {
+        // Only after a hit whose block A equals the not-synchronised marker: the bytes
+        // before p were output already and must not come out a second time.
+        std::memmove(start, start + p, static_cast<size_t>(held - p));
+        rdsHeld = static_cast<int32_t>(held - p);
+    }
+    return nullptr;
+}
+
+bool FmSession::appendRdsBytes(const uint8_t *bytes, int count) {
+    if (count <= 0) return true;
+    if (rdsBuffer == nullptr || bytes == nullptr) return false;
+    const int64_t needed = static_cast<int64_t>(rdsHeld) + count;
+    if (needed > rdsCapacity) {
+        const int64_t capacity = needed + kGrowthSlack;
+        if (capacity > std::numeric_limits<int32_t>::max()) return false;
+        auto *grown = static_cast<uint8_t *>(allocateBytes(static_cast<size_t>(capacity)));
+        // Out of memory: the chunk is dropped and the held bytes stay as they were.
+        if (grown == nullptr) return false;
+        std::memcpy(grown, rdsBuffer, static_cast<size_t>(rdsHeld));
+        freeMemory(rdsBuffer);
+        rdsBuffer = grown;
+        rdsCapacity = static_cast<int32_t>(capacity);
+    }
+    std::memcpy(rdsBuffer + rdsHeld, bytes, static_cast<size_t>(count));
+    rdsHeld += count;
+    return true;
+}
+
+int FmSession::cutRdsGroups(RdsGroupRecord *out) {
+    if (rdsBuffer == nullptr) return 0;
+    const uint8_t *p = rdsBuffer;
+    int written = 0;
+    while (rdsHeld - (p - rdsBuffer) >= kGroupBytes) {
+        uint32_t flags = 0;
+        const uint8_t *group = findNextGroup(p, &flags);
+        if (group == nullptr) return written;  // findNextGroup compacted the buffer
+        if (out != nullptr) writeGroup(out + written, group, flags);
+        ++written;
+        p = group + kGroupBytes;
+    }
+    const ptrdiff_t rest = rdsHeld - (p - rdsBuffer);
+    std::memmove(rdsBuffer, p, static_cast<size_t>(rest));
+    rdsHeld = static_cast<int32_t>(rest);
+    return written;
+}
+
+int FmSession::feedRdsBytes(const uint8_t *bytes, int count, RdsGroupRecord *out) {
+    if (!appendRdsBytes(bytes, count)) return 0;
+    return cutRdsGroups(out);
+}
+
+}  // namespace selvor
