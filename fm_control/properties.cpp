@@ -1,0 +1,212 @@
+// FMSetProp and FMGetProp: most properties are recorded in FmSettings and handed to the stack;
+// the queried ones ask the stack and wait for its report.
+#include "properties.hpp"
+
+#include <selvor.h>
+
+#include "completion_wait.hpp"
+#include "library_state.hpp"
+#include "session.hpp"
+#include "stack_binding.hpp"
+#include "volume.hpp"
+
+namespace selvor {
+namespace {
+
+// Property identifiers without a name: never supported.
+constexpr uint32_t kUnsupportedProperty = 11;
+
+// The stack status record that FM_GetCurrentStatus fills.
+constexpr size_t kStatusRecordWords = 3;
+constexpr size_t kStatusWordOfStatus = 1;
+constexpr size_t kStatusWordOfAudioPath = 2;
+
+// FM_MuteRadio codes for sound on and muted, by handset model.
+struct MuteCodes {
+    uint32_t soundOn;
+    uint32_t muted;
+};
+constexpr MuteCodes kMuteCodes[] = {{2, 0}, {1, 2}};
+
+uint32_t muteCodeFor(uint32_t value) {
+    const MuteCodes &codes = kMuteCodes[library().modelFlag.load() != 0 ? 1 : 0];
+    return value == 0 ? codes.soundOn : codes.muted;
+}
+
+uint32_t setterResult(uint32_t stackResult) {
+    return stackAccepted(stackResult) ? FM_ERROR_SUCCESS : FM_ERROR_INVALID_PARAMETER;
+}
+
+bool poweredOn() {
+    return library().poweredOn.load() != 0;
+}
+
+// Frequencies on the other side of the band switch need the other stack band first.
+void followFrequencyWithBand(FmSession &session, uint32_t kHz) {
+    const int32_t band = GetStackBand(session);
+    if (band == kStackBandLow && kHz > kBandSwitchKHz) {
+        SetStackBand(session, kStackBandHigh);
+    } else if (band == kStackBandHigh && kHz < kBandSwitchKHz) {
+        SetStackBand(session, kStackBandLow);
+    }
+}
+
+uint32_t readStatusRecord(FmSession &session, size_t word, uint32_t *value) {
+    uint32_t record[kStatusRecordWords] = {0, 0, 0};
+    if (!stackAccepted(session.entries.FM_GetCurrentStatus(session.stackHandle, record))) {
+        return FM_ERROR_GEN_FAILURE;
+    }
+    *value = record[word];
+    return FM_ERROR_SUCCESS;
+}
+
+// Asks the stack for a value and waits for its report; the recorded value is the answer
+// whether or not the report came in time.
+uint32_t queryRecorded(FmSession &session, uint32_t (*query)(FmStackHandle),
+                       const std::atomic<uint32_t> &recorded, uint32_t *value) {
+    armCompletion(session, CompletionForm::Polling);
+    if (!stackAccepted(query(session.stackHandle))) return FM_ERROR_GEN_FAILURE;
+    waitForCompletion(session, CompletionForm::Polling);
+    *value = recorded.load();
+    return FM_ERROR_SUCCESS;
+}
+
+uint32_t querySignalStrength(FmSession &session, uint32_t *value) {
+    armCompletion(session, CompletionForm::Polling);
+    if (!stackAccepted(session.entries.FM_RssiGet(session.stackHandle))) {
+        return FM_ERROR_INVALID_PARAMETER;
+    }
+    if (!waitForCompletion(session, CompletionForm::Polling)) return FM_ERROR_GEN_FAILURE;
+    *value = session.settings->rssi.load();
+    return FM_ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void restartRds(FmSession &session) {
+    if (poweredOn()) session.entries.FM_SetRDS(session.stackHandle, 1);
+}
+
+uint32_t setProperty(FmSession &session, uint32_t property, uint32_t value) {
+    FmSettings &s = *session.settings;
+    const FmStackEntries &stack = session.entries;
+    const FmStackHandle h = session.stackHandle;
+    switch (property) {
+        case FM_PROP_AUDIO_PATH:
+            return setterResult(stack.FM_SetAudioPath(h, value));
+        case FM_PROP_VOLUME:
+            setVolume(session, value);
+            return FM_ERROR_SUCCESS;
+        case FM_PROP_STATUS:
+            return FM_ERROR_INVALID_PARAMETER;
+        default:
+            break;
+    }
+    if (!poweredOn()) return FM_ERROR_NOT_READY;
+    switch (property) {
+        case FM_PROP_AF: {
+            s.af.store(value);
+            if (!stackAccepted(stack.FM_SetAF(h, value))) return FM_ERROR_INVALID_PARAMETER;
+            restartRds(session);
+            return FM_ERROR_SUCCESS;
+        }
+        case FM_PROP_BAND:
+            s.band.store(value);
+            SetStackBand(session,
+                         value == kBandCombined ? kStackBandLow : static_cast<int32_t>(value));
+            return FM_ERROR_SUCCESS;
+        case FM_PROP_DEEMPHASIS:
+            s.deemphasis.store(value);
+            return setterResult(stack.FM_SetDeemphasisMode(h, static_cast<uint8_t>(value)));
+        case FM_PROP_FREQUENCY:
+            s.frequency.store(value);
+            followFrequencyWithBand(session, value);
+            return setterResult(stack.FM_Tune(h, value));
+        case FM_PROP_SEARCH_LEVEL:
+            s.searchLevel.store(value);
+            return setterResult(stack.FM_RssiSearchLevel(h, value));
+        case FM_PROP_MONO_STEREO:
+            s.monoStereo.store(value);
+            return setterResult(stack.FM_SetMoSt(h, value));
+        case FM_PROP_MUTE:
+            s.mute.store(value);
+            return setterResult(stack.FM_MuteRadio(h, muteCodeFor(value)));
+        case FM_PROP_RSSI:
+            return FM_ERROR_INVALID_PARAMETER;
+        case FM_PROP_STEREO_BLEND:
+            s.stereoBlend.store(value);
+            return setterResult(stack.FM_SetStereoBlend(h, value));
+        case kUnsupportedProperty:
+        default:
+            return FM_ERROR_NOT_SUPPORTED;
+    }
+}
+
+uint32_t getProperty(FmSession &session, uint32_t property, uint32_t *value) {
+    FmSettings &s = *session.settings;
+    const FmStackEntries &stack = session.entries;
+    switch (property) {
+        case FM_PROP_AUDIO_PATH:
+            return readStatusRecord(session, kStatusWordOfAudioPath, value);
+        case FM_PROP_STATUS:
+            return readStatusRecord(session, kStatusWordOfStatus, value);
+        case FM_PROP_VOLUME:
+            *value = percentFromVolumeWord(readVolumeWord());
+            return 0;
+        default:
+            break;
+    }
+    if (!poweredOn()) return FM_ERROR_NOT_READY;
+    switch (property) {
+        case FM_PROP_AF:
+            *value = s.af.load();
+            return FM_ERROR_SUCCESS;
+        case FM_PROP_BAND:
+            *value = s.band.load();
+            return FM_ERROR_SUCCESS;
+        case FM_PROP_FREQUENCY:
+            *value = s.frequency.load();
+            return FM_ERROR_SUCCESS;
+        case FM_PROP_DEEMPHASIS:
+            return queryRecorded(session, stack.FM_GetDemphMode, s.deemphasis, value);
+        case FM_PROP_SEARCH_LEVEL:
+            return queryRecorded(session, stack.FM_GetRSSISearchLevel, s.searchLevel, value);
+        case FM_PROP_MONO_STEREO:
+            return queryRecorded(session, stack.FM_GetMoSt, s.monoStereo, value);
+        case FM_PROP_MUTE:
+            return queryRecorded(session, stack.FM_GetMuteMode, s.mute, value);
+        case FM_PROP_STEREO_BLEND:
+            return queryRecorded(session, stack.FM_GetMostBlend, s.stereoBlend, value);
+        case FM_PROP_RSSI:
+            return querySignalStrength(session, value);
+        case kUnsupportedProperty:
+        default:
+            return FM_ERROR_NOT_SUPPORTED;
+    }
+}
+
+}  // namespace selvor
+
+extern "C" {
+
+SELVOR_API uint32_t FMSetProp(FmHandle h, uint32_t property, uint32_t value) {
+    try {
+        selvor::FmSession *session = selvor::sessionFromHandle(h);
+        if (session == nullptr) return FM_ERROR_INVALID_PARAMETER;
+        return selvor::setProperty(*session, property, value);
+    } catch (...) {
+        return FM_ERROR_GEN_FAILURE;
+    }
+}
+
+SELVOR_API uint32_t FMGetProp(FmHandle h, uint32_t property, uint32_t *value) {
+    try {
+        selvor::FmSession *session = selvor::sessionFromHandle(h);
+        if (session == nullptr || value == nullptr) return FM_ERROR_INVALID_PARAMETER;
+        return selvor::getProperty(*session, property, value);
+    } catch (...) {
+        return FM_ERROR_GEN_FAILURE;
+    }
+}
+
+}  // extern "C"

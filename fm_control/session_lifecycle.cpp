@@ -1,0 +1,208 @@
+// FMOpen, FMPowerOn, FMSeek and FMClose, and closing a session left open when the library is
+// unloaded.
+#include <selvor.h>
+
+#include <new>
+#include <platform.hpp>
+
+#include "client_debug.hpp"
+#include "completion_wait.hpp"
+#include "library_state.hpp"
+#include "properties.hpp"
+#include "session.hpp"
+#include "stack_binding.hpp"
+#include "stack_events.hpp"
+#include "volume.hpp"
+
+namespace selvor {
+namespace {
+
+// The only device index.
+constexpr uint32_t kDeviceIndex = 0;
+// The platform's error number when the session or its buffer cannot be allocated.
+constexpr uint32_t kErrorNotEnoughMemory = 8;
+// Let the mute settle before the receiver is switched off.
+constexpr uint32_t kPowerOffMuteSettleMs = 100;
+constexpr uint32_t kCloseMuteSettleMs = 50;
+constexpr uint32_t kMuted = 1;
+constexpr uint32_t kSoundOn = 0;
+
+FmHandle failOpen(uint32_t error) {
+    platform::setLastError(error);
+    return nullptr;
+}
+
+// Steps of FMOpen once the session exists; the error number, or 0 when the stack session is
+// created.
+uint32_t bindStack(FmSession &session) {
+    if (!ResolveStackEntries(session)) return FM_ERROR_DEVICE_NOT_FOUND;
+    if (session.entries.FM_Init() != 0) {
+        clientDebugText(u"Failed to init FM radio\r\n");
+        return FM_ERROR_NOT_READY;
+    }
+    LibraryState &lib = library();
+    lib.stackHandle = 0;
+    session.createWord = 0;
+    const uint32_t created =
+        session.entries.FM_Create(&session.createWord, onStackEvent, &lib.stackHandle);
+    if (created == 0 && lib.stackHandle != 0) {
+        session.stackHandle = lib.stackHandle;
+        return 0;
+    }
+    // A refused create leaves no handle behind for a later open to mistake for its own.
+    lib.stackHandle = 0;
+    session.entries.FM_Deinit();
+    clientDebugText(u"Failed to create FM session\r\n");
+    return FM_ERROR_NOT_READY;
+}
+
+uint32_t powerOff(FmSession &session) {
+    setProperty(session, FM_PROP_MUTE, kMuted);
+    platform::sleepMs(kPowerOffMuteSettleMs);
+    armCompletion(session, CompletionForm::Polling);
+    session.entries.FM_Disable(session.stackHandle);
+    if (waitForCompletion(session, CompletionForm::Polling)) return FM_ERROR_SUCCESS;
+    library().poweredOn.store(0);
+    return FM_ERROR_GEN_FAILURE;
+}
+
+uint32_t powerOn(FmSession &session, uint32_t band) {
+    armCompletion(session, CompletionForm::Event);
+    session.entries.FM_Enable(session.stackHandle);
+    if (!waitForCompletion(session, CompletionForm::Event)) {
+        library().poweredOn.store(0);
+        return FM_ERROR_GEN_FAILURE;
+    }
+    if (library().poweredOn.load() == 0) return FM_ERROR_OPEN_FAILED;
+    setProperty(session, FM_PROP_BAND, band);
+    restartRds(session);
+    setProperty(session, FM_PROP_MUTE, kSoundOn);
+    publishVolumeWord(readVolumeWord());
+    return FM_ERROR_SUCCESS;
+}
+
+uint32_t seek(FmSession &session, uint32_t type) {
+    if (library().poweredOn.load() == 0) return FM_ERROR_NOT_READY;
+    const FmSettings &s = *session.settings;
+    const FmStackEntries &stack = session.entries;
+    const FmStackHandle h = session.stackHandle;
+    const bool combined = s.band.load() == kBandCombined;
+    switch (type) {
+        case FM_SEEK_UP:
+            if (combined && s.frequency.load() == kCombinedTopKHz) {
+                // Past the top of the combined range: start again from its bottom.
+                session.reportNextTune.store(0);
+                SetStackBand(session, kStackBandLow);
+                stack.FM_Tune(h, kCombinedBottomKHz);
+            }
+            stack.FM_Seek(h, 0, 1);
+            return FM_ERROR_SUCCESS;
+        case FM_SEEK_DOWN:
+            if (combined && s.frequency.load() == kCombinedBottomKHz) {
+                session.reportNextTune.store(0);
+                SetStackBand(session, kStackBandHigh);
+                stack.FM_Tune(h, kCombinedTopKHz);
+            }
+            stack.FM_Seek(h, 0, 0);
+            return FM_ERROR_SUCCESS;
+        case FM_SEEK_STOP:
+            stack.FM_Seek(h, 1, 0);
+            return FM_ERROR_SUCCESS;
+        default:
+            return FM_ERROR_NOT_SUPPORTED;
+    }
+}
+
+void close(FmSession *session) {
+    LibraryState &lib = library();
+    const FmStackEntries &stack = session->entries;
+    if (lib.stackHandle != 0) {
+        if (lib.poweredOn.load() == 0) powerOn(*session, kStackBandHigh);
+        stack.FM_SetRDS(session->stackHandle, 0);
+        setProperty(*session, FM_PROP_MUTE, kMuted);
+        platform::sleepMs(kCloseMuteSettleMs);
+        stack.FM_Disable(session->stackHandle);
+        stack.FM_Destroy(session->stackHandle);
+        lib.stackHandle = 0;
+    }
+    stack.FM_Deinit();
+    // The destructor first stops the stack's events from reaching the session and waits for
+    // any handler still running on it.
+    delete session;
+    lib.openHandle.store(nullptr);
+}
+
+// The handset's process detach: a session still open when the library goes is closed.
+__attribute__((destructor)) void closeOpenSessionAtUnload() {
+    if (FmSession *open = library().openHandle.load()) FMClose(open);
+}
+
+}  // namespace
+}  // namespace selvor
+
+extern "C" {
+
+SELVOR_API FmHandle FMOpen(uint32_t deviceIndex) {
+    using namespace selvor;
+    try {
+        if (deviceIndex != kDeviceIndex) return failOpen(FM_ERROR_INVALID_PARAMETER);
+        LibraryState &lib = library();
+        if (lib.openHandle.load() != nullptr) return failOpen(FM_ERROR_ALREADY_ATTACHED);
+        platform::ModuleHandle module = platform::loadLibrary(kStackModuleName);
+        if (module == nullptr) {
+            clientDebugText(u"Failed to load FMS_API.dll\r\n");
+            return failOpen(FM_ERROR_OPEN_FAILED);
+        }
+        FmSession *session = new (std::nothrow) FmSession(module, &lib.settings);
+        if (session == nullptr) {
+            platform::freeLibrary(module);
+            return failOpen(kErrorNotEnoughMemory);
+        }
+        if (!session->usable()) {
+            delete session;  // releases the module
+            return failOpen(kErrorNotEnoughMemory);
+        }
+        if (const uint32_t error = bindStack(*session); error != 0) {
+            delete session;
+            return failOpen(error);
+        }
+        lib.activeSession.store(session);
+        lib.openHandle.store(session);
+        return session;
+    } catch (...) {
+        return failOpen(FM_ERROR_GEN_FAILURE);
+    }
+}
+
+SELVOR_API uint32_t FMPowerOn(FmHandle h, uint32_t on, uint32_t band) {
+    try {
+        selvor::FmSession *session = selvor::sessionFromHandle(h);
+        if (session == nullptr) return FM_ERROR_INVALID_PARAMETER;
+        return on != 0 ? selvor::powerOn(*session, band) : selvor::powerOff(*session);
+    } catch (...) {
+        return FM_ERROR_GEN_FAILURE;
+    }
+}
+
+SELVOR_API uint32_t FMSeek(FmHandle h, uint32_t seekType) {
+    try {
+        selvor::FmSession *session = selvor::sessionFromHandle(h);
+        if (session == nullptr) return FM_ERROR_INVALID_PARAMETER;
+        return selvor::seek(*session, seekType);
+    } catch (...) {
+        return FM_ERROR_GEN_FAILURE;
+    }
+}
+
+SELVOR_API uint32_t FMClose(FmHandle h) {
+    try {
+        selvor::FmSession *session = selvor::sessionFromHandle(h);
+        if (session == nullptr) return FM_ERROR_INVALID_PARAMETER;
+        selvor::close(session);
+        return FM_ERROR_SUCCESS;
+    } catch (...) {
+        return FM_ERROR_GEN_FAILURE;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,194 @@
+// Dispatch of the stack's events and the session's handlers for command statuses and
+// frequency reports (RDS data is the notification queue's).
+#include "stack_events.hpp"
+
+#include <platform.hpp>
+#include <utf16_format.hpp>
+
+#include "client_debug.hpp"
+#include "command_names.hpp"
+#include "completion_wait.hpp"
+#include "library_state.hpp"
+#include "session.hpp"
+#include "stack_binding.hpp"
+
+namespace selvor {
+namespace {
+
+constexpr uint8_t kFirstEventType = 1;
+constexpr uint8_t kLastEventType = 8;
+
+// Payload offsets of the events' fields.
+constexpr size_t kStatusCommandAt = 0;
+constexpr size_t kStatusCodeAt = 1;
+constexpr size_t kStatusValueAt = 4;
+constexpr size_t kFrequencyEventAt = 4;
+constexpr size_t kFrequencyReportAt = 8;
+
+// The stack's multi-byte values are little-endian.
+uint32_t readWord(const uint8_t *at) {
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+           static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+void writeInvalidEventLine(uint8_t type) {
+    FmDebugFunction function = library().debugFunction.load();
+    if (function == nullptr) return;
+    char16_t line[kInvalidEventLineUnits] = {};
+    platform::format(line, kInvalidEventLineUnits, u"Invalid event type: %d \r\n",
+                     static_cast<int32_t>(type));
+    function(line);
+}
+
+// A seek that stopped at the edge of one stack band inside the combined range goes on in the
+// other band; the intermediate tune is not reported.
+void continueSeekInOtherBand(FmSession &session, uint32_t frequency) {
+    session.reportNextTune.store(0);
+    const int32_t band = session.stackBand.load() == kStackBandLow ? kStackBandHigh : kStackBandLow;
+    SetStackBand(session, band);
+    session.entries.FM_Tune(session.stackHandle, frequency);
+    const uint32_t upward = band == kStackBandHigh ? 1 : 0;
+    session.entries.FM_Seek(session.stackHandle, 0, upward);
+}
+
+void onSeekStatus(FmSession &session, uint8_t status, uint32_t frequency) {
+    if (status != FMS_SEEK_REACHED_BAND_LIMIT) {
+        session.publishFrequencyChange(frequency, FM_REASON_SEEK_ENDED);
+        return;
+    }
+    const bool carriesOver = session.settings->band.load() == kBandCombined &&
+                             frequency >= kHighBandBottomKHz && frequency <= kBandSwitchKHz;
+    if (carriesOver) {
+        continueSeekInOtherBand(session, frequency);
+    } else {
+        session.publishFrequencyChange(frequency, FM_REASON_SEEK_BAND_LIMIT);
+    }
+}
+
+// The mute state a "get mute mode" report stands for, by handset model.
+uint32_t mutedFromReport(uint32_t code) {
+    constexpr uint32_t kModelMutedCode = 2;
+    if (library().modelFlag.load() != 0) return code == kModelMutedCode ? 1 : 0;
+    return code != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+uint32_t onStackEvent(const void *event) {
+    if (event == nullptr) return 0;
+    try {
+        ActiveSessionPin pin;
+        FmSession *session = pin.session();
+        if (session == nullptr) return 0;
+        const auto *record = static_cast<const uint8_t *>(event);
+        const uint8_t type = record[0];
+        if (type < kFirstEventType || type > kLastEventType) {
+            writeInvalidEventLine(type);
+            return 0;
+        }
+        const uint8_t *payload = record + FMS_EVENT_PAYLOAD_OFFSET;
+        switch (type) {
+            case FMS_EVENT_COMMAND_STATUS:
+                session->onCommandStatus(payload);
+                break;
+            case FMS_EVENT_FREQUENCY:
+                session->onEventType2(payload);
+                break;
+            case FMS_EVENT_FREQUENCY_REPORT:
+                session->onEventType5(payload);
+                break;
+            case FMS_EVENT_TYPE7:
+                session->onEventType7(payload[0]);
+                break;
+            case FMS_EVENT_RDS_DATA:
+                session->onRdsData(payload);
+                break;
+            default:
+                break;  // types 3, 4 and 6 carry nothing the library uses
+        }
+    } catch (...) {
+        // Nothing may unwind into the stack.
+    }
+    return 0;
+}
+
+uint32_t FmSession::onCommandStatus(const uint8_t *payload) {
+    const uint8_t command = payload[kStatusCommandAt];
+    const uint8_t status = payload[kStatusCodeAt];
+    const uint32_t value = readWord(payload + kStatusValueAt);
+    FmSettings &s = *settings;
+    const bool succeeded = status == FMS_SUCCESSED;
+
+    switch (command) {
+        case FMS_CMD_POWER_ON:
+            if (succeeded || status == FMS_FM_ALREADY_ON) library().poweredOn.store(1);
+            signalCompletion(*this, CompletionForm::Event);
+            break;
+        case FMS_CMD_POWER_OFF:
+            library().poweredOn.store(0);
+            signalCompletion(*this, CompletionForm::Polling);
+            break;
+        case FMS_CMD_TUNE:
+            if (reportNextTune.load() == 1) {
+                publishFrequencyChange(value, FM_REASON_TUNED);
+            } else {
+                reportNextTune.store(1);
+            }
+            break;
+        case FMS_CMD_GET_RSSI:
+            s.rssi.store(value);
+            signalCompletion(*this, CompletionForm::Polling);
+            break;
+        case FMS_CMD_SEEK:
+            onSeekStatus(*this, status, value);
+            break;
+        case FMS_CMD_GET_MOST:
+            if (succeeded) s.monoStereo.store(value);
+            signalCompletion(*this, CompletionForm::Polling);
+            break;
+        case FMS_CMD_GET_DEEMPHASIS_MODE:
+            if (succeeded) s.deemphasis.store(value);
+            signalCompletion(*this, CompletionForm::Polling);
+            break;
+        case FMS_CMD_GET_MUTE_MODE:
+            if (succeeded) s.mute.store(mutedFromReport(value));
+            signalCompletion(*this, CompletionForm::Polling);
+            break;
+        case FMS_CMD_GET_RSSI_SEARCH_LEVEL:
+            s.searchLevel.store(succeeded ? value : 0);
+            signalCompletion(*this, CompletionForm::Polling);
+            break;
+        case FMS_CMD_GET_MOST_BLEND:
+            if (succeeded) s.stereoBlend.store(value);
+            signalCompletion(*this, CompletionForm::Polling);
+            break;
+        default:
+            break;
+    }
+
+    if (command <= kLastCommandCode && status <= kLastStatusCode) {
+        clientDebugPrint(u"Status: cmd: %s, status: %s, value: %d .\r\n", commandName(command),
+                         statusName(status), static_cast<int32_t>(value));
+    } else {
+        clientDebugPrint(u"Invalid cmd: %d, status: %d, value: %d .\r\n",
+                         static_cast<uint32_t>(command), static_cast<uint32_t>(status),
+                         static_cast<int32_t>(value));
+    }
+    return 0;
+}
+
+uint32_t FmSession::onEventType2(const uint8_t *payload) {
+    publishFrequencyChange(readWord(payload + kFrequencyEventAt), FM_REASON_TUNED);
+    return 0;
+}
+
+uint32_t FmSession::onEventType5(const uint8_t *payload) {
+    publishFrequencyChange(readWord(payload + kFrequencyReportAt), FM_REASON_STACK_REPORT);
+    return 0;
+}
+
+uint32_t FmSession::onEventType7(uint8_t) {
+    return 0;
+}
+
+}  // namespace selvor
