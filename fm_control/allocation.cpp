@@ -11,6 +11,7 @@ namespace {
 std::atomic<uint32_t> successesBeforeFailure{0};
 std::atomic<uint32_t> pendingFailures{0};
 std::atomic<int64_t> live{0};
+std::atomic<allocation_hooks::Observer> observer{nullptr};
 
 // True when this allocation is one that a test asked to fail.
 bool injectFailure() {
@@ -32,8 +33,10 @@ bool injectFailure() {
     return false;
 }
 
-void *track(void *memory) {
-    if (memory != nullptr) live.fetch_add(1, std::memory_order_relaxed);
+void *track(void *memory, size_t bytes) {
+    if (memory == nullptr) return nullptr;
+    live.fetch_add(1, std::memory_order_relaxed);
+    if (allocation_hooks::Observer watch = observer.load(std::memory_order_acquire)) watch(bytes);
     return memory;
 }
 
@@ -44,12 +47,12 @@ void *allocateZeroed(size_t count, size_t size) {
     if (injectFailure()) return nullptr;
     // calloc(0) may return null or a unique pointer; ask for one byte so null means failure.
     const size_t bytes = count * size;
-    return track(bytes == 0 ? std::calloc(1, 1) : std::calloc(count, size));
+    return track(bytes == 0 ? std::calloc(1, 1) : std::calloc(count, size), bytes);
 }
 
 void *allocateBytes(size_t size) {
     if (injectFailure()) return nullptr;
-    return track(std::malloc(size == 0 ? 1 : size));
+    return track(std::malloc(size == 0 ? 1 : size), size);
 }
 
 void freeMemory(void *memory) {

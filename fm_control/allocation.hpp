@@ -29,6 +29,9 @@ void failAfter(uint32_t successes, uint32_t failures);
 void reset();
 // Allocations made through this file and not yet freed.
 int64_t liveAllocations();
+// Called with the size in bytes of every allocation that succeeds; null stops it.
+using Observer = void (*)(size_t bytes);
+void observe(Observer observer);
 }  // namespace allocation_hooks
 
 }  // namespace selvor
