@@ -1,0 +1,136 @@
+// The read-out exports. Each getter copies one consistent view of the state into the
+// caller's variables; none of them throws, blocks for long or takes a lock.
+#include <tavrin.h>
+
+#include "rds_state.hpp"
+
+namespace {
+
+using tavrin::CharField;
+using tavrin::rdsState;
+
+// Copies a character store up to and including its terminator; nothing after it is written.
+template <size_t Units>
+void copyText(const CharField (&store)[Units], RdsChar *out) {
+    char16_t text[Units];
+    rdsState().read([&] {
+        for (size_t i = 0; i < Units; ++i) text[i] = store[i].read();
+    });
+    text[Units - 1] = 0;  // the decoder never writes the last unit: the copy always ends
+    for (size_t i = 0; i < Units; ++i) {
+        out[i] = text[i];
+        if (text[i] == 0) break;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+TAVRIN_API int32_t RdsGetPSname(RdsChar *name) {
+    copyText(rdsState().psName, name);
+    return 0;
+}
+
+TAVRIN_API int32_t RdsGetTxt(RdsChar *text) {
+    copyText(rdsState().radioText, text);
+    return 0;
+}
+
+TAVRIN_API int32_t RdsGetPI(int32_t *country, int32_t *area, int32_t *reference,
+                            int32_t *trafficFlags, int32_t *programType, int32_t *musicSpeech) {
+    const tavrin::RdsState &s = rdsState();
+    int32_t v[6];
+    s.read([&] {
+        v[0] = s.piCountry.read();
+        v[1] = s.piArea.read();
+        v[2] = s.piReference.read();
+        v[3] = s.trafficFlags.read();
+        v[4] = s.programType.read();
+        v[5] = s.musicSpeech.read();
+    });
+    *country = v[0];
+    *area = v[1];
+    *reference = v[2];
+    *trafficFlags = v[3];
+    *programType = v[4];
+    *musicSpeech = v[5];
+    return 0;
+}
+
+TAVRIN_API int32_t RdsGetDI(int32_t *d0, int32_t *d1, int32_t *d2, int32_t *d3) {
+    const tavrin::RdsState &s = rdsState();
+    int32_t v[tavrin::kDecoderInfoFlags];
+    s.read([&] {
+        for (size_t k = 0; k < tavrin::kDecoderInfoFlags; ++k) v[k] = s.decoderInfo[k].read();
+    });
+    *d0 = v[0];
+    *d1 = v[1];
+    *d2 = v[2];
+    *d3 = v[3];
+    return 0;
+}
+
+TAVRIN_API int32_t RdsGetGroupInfo(int32_t *seen8A, int32_t *seen14A, int32_t *seen4A) {
+    const tavrin::RdsState &s = rdsState();
+    int32_t v[3];
+    s.read([&] {
+        v[0] = s.seen8A.read();
+        v[1] = s.seen14A.read();
+        v[2] = s.seen4A.read();
+    });
+    *seen8A = v[0];
+    *seen14A = v[1];
+    *seen4A = v[2];
+    return 0;
+}
+
+TAVRIN_API int32_t RdsGetDate(int32_t *localOffset, int32_t *hour, int32_t *minute, int32_t *year,
+                              int32_t *month, int32_t *day, int32_t *weekday, int32_t *weekNumber,
+                              int32_t *weekYear) {
+    const tavrin::RdsState &s = rdsState();
+    int32_t v[9];
+    s.read([&] {
+        v[0] = s.localOffset.read();
+        v[1] = s.hour.read();
+        v[2] = s.minute.read();
+        v[3] = s.year.read();
+        v[4] = s.month.read();
+        v[5] = s.day.read();
+        v[6] = s.weekday.read();
+        v[7] = s.weekNumber.read();
+        v[8] = s.weekYear.read();
+    });
+    *localOffset = v[0];
+    *hour = v[1];
+    *minute = v[2];
+    *year = v[3];
+    *month = v[4];
+    *day = v[5];
+    *weekday = v[6];
+    *weekNumber = v[7];
+    *weekYear = v[8];
+    return 0;
+}
+
+TAVRIN_API int32_t RdsGetFrequency(void) {
+    const tavrin::RdsState &s = rdsState();
+    int32_t frequency = 0;
+    s.read([&] { frequency = s.currentFrequency.read(); });
+    return frequency;
+}
+
+TAVRIN_API int32_t RdsRegisterCallback(RdsCallback callback) {
+    rdsState().clientCallback.store(callback, std::memory_order_release);
+    return 0;
+}
+
+TAVRIN_API int32_t RdsDebug(void) {
+    return rdsState().lastKind.load(std::memory_order_acquire);
+}
+
+TAVRIN_API int32_t RdsTestCallback(int32_t code) {
+    return tavrin::fireCallback(code) ? 0 : -1;
+}
+
+}  // extern "C"

@@ -1,0 +1,34 @@
+#include "station_events.hpp"
+
+#include "group_decoder.hpp"
+#include "rds_state.hpp"
+
+namespace tavrin {
+
+void onFrequencyChange(uint32_t frequency, uint32_t reason) {
+    RdsState &s = rdsState();
+    {
+        WriteSection section(s);
+        s.currentFrequency.set(static_cast<int32_t>(frequency));
+        s.rtCycleCount.set(0);
+        s.psCycleCount.set(0);
+        s.seen4A.set(0);
+        s.seen14A.set(0);
+        s.seen8A.set(0);
+    }
+    fireCallback(RdsCbFrequencyBase + static_cast<int32_t>(reason));
+}
+
+void onGroupBatch(const RdsGroupRecord *groups, uint32_t count) {
+    if (groups == nullptr) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        const RdsGroupRecord &g = groups[i];
+        decodeGroup(g.blockA, g.blockB, g.blockC, g.blockD);
+    }
+}
+
+void setLastKind(int32_t kind) {
+    rdsState().lastKind.store(kind, std::memory_order_release);
+}
+
+}  // namespace tavrin
