@@ -72,6 +72,9 @@ void reset() {
 int64_t liveAllocations() {
     return live.load(std::memory_order_relaxed);
 }
+void observe(Observer watch) {
+    observer.store(watch, std::memory_order_release);
+}
 }  // namespace allocation_hooks
 
 }  // namespace selvor
