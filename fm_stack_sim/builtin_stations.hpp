@@ -1,0 +1,15 @@
+// The stations on air when no station file says otherwise.
+#pragma once
+
+#include "station.hpp"
+
+namespace fmsim {
+
+// Eleven fictional stations over both stack bands: nine with RDS, one without, and one too
+// weak to stop a seek at the default search level.
+StationList builtinStations();
+
+// Frames of a PS that scrolls text through the eight places, stepChars at a time.
+std::vector<std::string> scrollingPsFrames(const std::string &text, size_t stepChars);
+
+}  // namespace fmsim

@@ -1,0 +1,146 @@
+#include "sim_config.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+#include "sim_constants.hpp"
+
+namespace fmsim {
+namespace {
+
+constexpr std::array<std::string_view, 33> kEntryNames = {"FM_GetCurrentStatus",
+                                                          "FM_Create",
+                                                          "FM_Init",
+                                                          "FM_Deinit",
+                                                          "FM_Destroy",
+                                                          "FM_Enable",
+                                                          "FM_Disable",
+                                                          "FM_MuteRadio",
+                                                          "FM_GetBandMode",
+                                                          "FM_SetBand",
+                                                          "FM_GetDemphMode",
+                                                          "FM_SetDeemphasisMode",
+                                                          "FM_Seek",
+                                                          "FM_RssiSearchLevel",
+                                                          "FM_GetRSSISearchLevel",
+                                                          "FM_Tune",
+                                                          "FM_GetCurrentFreq",
+                                                          "FM_RssiGet",
+                                                          "FM_SetVolume",
+                                                          "FM_GetVolume",
+                                                          "FM_GetMuteMode",
+                                                          "FM_GetMoSt",
+                                                          "FM_SetMoSt",
+                                                          "FM_SetAudioPath",
+                                                          "FM_SetRDS",
+                                                          "FM_SetRdsRbds",
+                                                          "FM_SetPauseDuration",
+                                                          "FM_SetPauseLevel",
+                                                          "FM_GetMostBlend",
+                                                          "FM_SetStereoBlend",
+                                                          "FM_GetAFFreq",
+                                                          "FM_SetAF",
+                                                          "FM_AudioEnable"};
+constexpr uint32_t kMaxSlowMs = 60000;
+
+bool parseNumber(std::string_view text, double *value) {
+    if (text.empty()) return false;
+    char *end = nullptr;
+    const std::string copy(text);
+    *value = std::strtod(copy.c_str(), &end);
+    return end != nullptr && *end == '\0';
+}
+
+bool parseUnsigned(std::string_view text, uint32_t *value) {
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return ec == std::errc() && ptr == text.data() + text.size() && !text.empty();
+}
+
+bool readRate(const char *name, double *rate, std::string *error) {
+    const char *text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return true;
+    double v = 0;
+    if (!parseNumber(text, &v) || v < 0.0 || v > 1.0) {
+        *error = std::string(name) + "=" + text + ": expected a number from 0 to 1";
+        return false;
+    }
+    *rate = v;
+    return true;
+}
+
+}  // namespace
+
+bool isEntryName(const std::string &name) {
+    for (auto n : kEntryNames)
+        if (n == name) return true;
+    return false;
+}
+
+bool parseFaults(const std::string &text, Faults *faults, std::string *error) {
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        std::string_view item = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        if (item.empty()) continue;
+        const size_t colon = item.find(':');
+        const std::string_view kind = item.substr(0, colon);
+        const std::string arg(colon == std::string_view::npos ? std::string_view()
+                                                              : item.substr(colon + 1));
+        if (kind == "slow") {
+            uint32_t ms = 0;
+            if (!parseUnsigned(arg, &ms) || ms > kMaxSlowMs) {
+                *error = std::string(kEnvFaults) + ": \"" + std::string(item) +
+                         "\": expected slow:MS with MS from 0 to 60000";
+                return false;
+            }
+            faults->slowMs = ms;
+            continue;
+        }
+        std::set<std::string> *target = kind == "silent"   ? &faults->silent
+                                        : kind == "refuse" ? &faults->refused
+                                        : kind == "fail"   ? &faults->failing
+                                                           : nullptr;
+        if (target == nullptr) {
+            *error = std::string(kEnvFaults) + ": \"" + std::string(item) +
+                     "\": unknown fault (silent, refuse, fail or slow)";
+            return false;
+        }
+        if (!isEntryName(arg)) {
+            *error = std::string(kEnvFaults) + ": \"" + std::string(item) +
+                     "\": not an entry of the stack";
+            return false;
+        }
+        target->insert(arg);
+    }
+    return true;
+}
+
+bool readConfigFromEnvironment(SimConfig *config, std::string *error) {
+    *config = SimConfig();
+    if (const char *path = std::getenv(kEnvStations); path != nullptr) config->stationsPath = path;
+    if (const char *text = std::getenv(kEnvSpeed); text != nullptr && *text != '\0') {
+        double v = 0;
+        if (!parseNumber(text, &v) || v < 1.0 || v > kMaxSpeed) {
+            *error = std::string(kEnvSpeed) + "=" + text + ": expected a number from 1 to 1000";
+            return false;
+        }
+        config->speed = v;
+    }
+    if (!readRate(kEnvErrorRate, &config->stream.blockErrorRate, error)) return false;
+    if (!readRate(kEnvGarbageRate, &config->stream.garbageRate, error)) return false;
+    if (const char *text = std::getenv(kEnvSeed); text != nullptr && *text != '\0') {
+        if (!parseUnsigned(text, &config->seed)) {
+            *error = std::string(kEnvSeed) + "=" + text + ": expected an unsigned number";
+            return false;
+        }
+    }
+    if (const char *text = std::getenv(kEnvFaults); text != nullptr) {
+        if (!parseFaults(text, &config->faults, error)) return false;
+    }
+    return true;
+}
+
+}  // namespace fmsim

@@ -1,0 +1,66 @@
+// Numbers of the simulated receiver, in one place.
+#pragma once
+
+#include <cstdint>
+
+namespace fmsim {
+
+// The stack's two bands, in kHz.
+constexpr uint32_t kBand0Low = 87500;
+constexpr uint32_t kBand0High = 108000;
+constexpr uint32_t kBand1Low = 76000;
+constexpr uint32_t kBand1High = 91000;
+constexpr uint32_t kSeekStepKHz = 100;
+constexpr uint32_t kPowerOnFrequency = 87500;
+// A station is heard within this distance of its carrier.
+constexpr uint32_t kCaptureKHz = 50;
+
+// Signal strength scale of this stack: 0 (nothing) to 100 (very strong).
+constexpr uint32_t kMaxSignal = 100;
+constexpr uint32_t kDefaultSearchLevel = 30;
+constexpr uint32_t kNoiseFloorMax = 12;  // between stations the level wanders below this
+
+// RDS: 1187.5 bit/s; 26 bits per 16-bit block (16 data + 10 check bits); our stream carries
+// three bytes per block.
+constexpr double kRdsBitRate = 1187.5;
+constexpr double kRdsBitsPerBlock = 26.0;
+constexpr double kRdsBitsPerGroup = 4 * kRdsBitsPerBlock;
+constexpr uint32_t kBytesPerBlock = 3;
+constexpr uint32_t kBytesPerGroup = 4 * kBytesPerBlock;
+constexpr double kRdsBytesPerSecond = kRdsBitRate / kRdsBitsPerBlock * kBytesPerBlock;
+constexpr double kMaxSpeed = 1000.0;
+
+// Status bytes of the four blocks, and the errored-block bit.
+constexpr uint8_t kStatusBlockA = 0x20;
+constexpr uint8_t kStatusBlockB = 0x21;
+constexpr uint8_t kStatusBlockC = 0x22;
+constexpr uint8_t kStatusBlockD = 0x24;
+constexpr uint8_t kStatusErrored = 0x08;
+
+// Chunks handed to the client: the chip's FIFO fills to a varying level before it reports.
+constexpr uint32_t kChunkMinBytes = 7;
+constexpr uint32_t kChunkMaxBytes = 61;
+constexpr uint32_t kChunkMaxLimit = 4096;
+
+// Answer delays, in milliseconds: a real chip answers within a few milliseconds over its
+// serial link, tunes in a few tens and powers up in a little more.
+constexpr uint32_t kAnswerDelayMinMs = 2;
+constexpr uint32_t kAnswerDelayMaxMs = 8;
+constexpr uint32_t kTuneDelayMs = 15;
+constexpr uint32_t kPowerOnDelayMs = 40;
+constexpr uint32_t kSeekStepMs = 4;
+
+// The session handle the stack hands out (any non-zero value would do).
+constexpr uint32_t kStackHandle = 0x5EED0001u;
+
+// Mute codes as this stack reads them: 0 muted, 1 and 2 sound on (both handset models).
+constexpr uint32_t kDefaultMuteCode = 0;
+
+// Words of FM_GetCurrentStatus: frequency, flags, audio path. Flag bits of word 1:
+constexpr uint32_t kStatusFlagPowered = 0x01;
+constexpr uint32_t kStatusFlagRds = 0x02;
+constexpr uint32_t kStatusFlagStereo = 0x04;
+constexpr uint32_t kStatusFlagSeeking = 0x08;
+constexpr uint32_t kStatusFlagRdsSync = 0x10;
+
+}  // namespace fmsim

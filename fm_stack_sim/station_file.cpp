@@ -1,0 +1,404 @@
+#include "station_file.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "builtin_stations.hpp"
+#include "group_source.hpp"
+#include "sim_constants.hpp"
+
+namespace fmsim {
+namespace {
+
+using nlohmann::json;
+
+constexpr size_t kPsChars = 8;
+constexpr size_t kRadioTextChars = 64;
+constexpr int kMaxPty = 31;
+constexpr int kMaxDi = 15;
+constexpr int kMaxOffsetHalfHours = 24;
+constexpr uint32_t kCodePointMinRds = 0x20;
+constexpr uint32_t kCodePointMaxRds = 0xFF;
+constexpr double kDefaultScrollSeconds = 1.0;
+
+// Counts the lines the parser has consumed, so that the SAX events below know where they are.
+class LineCountingIterator {
+  public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = const char &;
+
+    LineCountingIterator(const char *at, size_t *line) : at_(at), line_(line) {}
+    reference operator*() const { return *at_; }
+    LineCountingIterator &operator++() {
+        if (*at_ == '\n') ++*line_;
+        ++at_;
+        return *this;
+    }
+    bool operator==(const LineCountingIterator &o) const { return at_ == o.at_; }
+    bool operator!=(const LineCountingIterator &o) const { return at_ != o.at_; }
+
+  private:
+    const char *at_;
+    size_t *line_;
+};
+
+// Records the line of every key and of every object's opening brace, by JSON path
+// ("stations[1].pi"; "stations[1]" for the object).
+class LineRecorder : public nlohmann::json_sax<json> {
+  public:
+    explicit LineRecorder(const size_t *line) : line_(line) {}
+    std::map<std::string, size_t> lines;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t &) override { return value(); }
+    bool string(string_t &) override { return value(); }
+    bool binary(binary_t &) override { return value(); }
+    bool start_object(std::size_t) override {
+        open();
+        stack_.push_back({false, 0, ""});
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override {
+        open();
+        stack_.push_back({true, 0, ""});
+        return true;
+    }
+    bool end_array() override { return close(); }
+    bool key(string_t &k) override {
+        stack_.back().key = k;
+        lines.emplace(pathHere(), *line_);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &,
+                     const nlohmann::detail::exception &) override {
+        return false;
+    }
+
+  private:
+    struct Level {
+        bool array;
+        size_t index;
+        std::string key;
+    };
+    std::string pathHere() const {
+        std::string p;
+        for (const auto &l : stack_) {
+            if (l.array) {
+                p += "[" + std::to_string(l.index) + "]";
+            } else {
+                if (!p.empty()) p += ".";
+                p += l.key;
+            }
+        }
+        return p;
+    }
+    void open() { lines.emplace(pathHere(), *line_); }
+    bool value() {
+        if (!stack_.empty() && stack_.back().array) ++stack_.back().index;
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        return value();
+    }
+    const size_t *line_;
+    std::vector<Level> stack_;
+};
+
+// Thrown inside this file only, caught by parseStationFile.
+struct FieldError {
+    std::string path;
+    std::string message;
+};
+
+// UTF-8 text to RDS bytes: every character must lie in U+0020..U+00FF.
+std::string rdsBytes(const std::string &utf8, const std::string &path) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        uint32_t cp = 0;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+            cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            len = 2;
+        } else {
+            cp = 0x10000;  // three- and four-byte forms are all beyond the RDS range
+            len = (c & 0xF0) == 0xE0 ? 3 : 4;
+        }
+        if (cp < kCodePointMinRds || cp > kCodePointMaxRds)
+            throw FieldError{path, "characters must lie between U+0020 and U+00FF"};
+        out.push_back(static_cast<char>(cp));
+        i += len;
+    }
+    return out;
+}
+
+class StationReader {
+  public:
+    StationReader(const json &object, std::string path, const std::string &baseDir)
+        : o_(object), path_(std::move(path)), baseDir_(baseDir) {}
+
+    Station read() {
+        if (!o_.is_object()) throw FieldError{path_, "expected an object"};
+        static const char *const known[] = {"frequency_khz",
+                                            "signal",
+                                            "rds",
+                                            "pi",
+                                            "ps",
+                                            "ps_scroll",
+                                            "ps_seconds",
+                                            "radiotext",
+                                            "radiotext_seconds",
+                                            "pty",
+                                            "tp",
+                                            "ta_every_seconds",
+                                            "ta_seconds",
+                                            "ms",
+                                            "di",
+                                            "clock_offset_half_hours",
+                                            "tmc_8a",
+                                            "eon",
+                                            "replay"};
+        for (const auto &[k, v] : o_.items()) {
+            if (std::find(std::begin(known), std::end(known), k) == std::end(known))
+                throw FieldError{field(k), "unknown field"};
+        }
+        Station s;
+        if (!o_.contains("frequency_khz")) throw FieldError{path_, "frequency_khz is missing"};
+        s.frequencyKHz = static_cast<uint32_t>(integer("frequency_khz", kBand1Low, kBand0High));
+        if (s.frequencyKHz % kSeekStepKHz != 0)
+            throw FieldError{field("frequency_khz"), "must be a multiple of 100 kHz"};
+        if (o_.contains("signal"))
+            s.signal = static_cast<uint32_t>(integer("signal", 0, kMaxSignal));
+        if (o_.contains("rds")) s.hasRds = boolean("rds");
+        if (o_.contains("replay")) {
+            s.replayPath = text("replay");
+            if (!s.replayPath.empty() && s.replayPath.front() != '/')
+                s.replayPath = baseDir_ + "/" + s.replayPath;
+            std::vector<RdsGroup> groups;
+            std::string why;
+            if (!loadReplay(s.replayPath, &groups, &why)) throw FieldError{field("replay"), why};
+            s.pi = groups.front().blocks[0];
+            s.replayGroups = std::make_shared<const std::vector<RdsGroup>>(std::move(groups));
+        }
+        if (s.hasRds && !s.replayGroups) {
+            if (!o_.contains("pi")) throw FieldError{path_, "pi is missing"};
+            s.pi = pi("pi");
+        }
+        if (o_.contains("ps") && o_.contains("ps_scroll"))
+            throw FieldError{field("ps_scroll"), "give either ps or ps_scroll"};
+        if (o_.contains("ps")) s.psFrames = texts("ps", kPsChars, true);
+        if (o_.contains("ps_scroll")) {
+            s.psFrames = scrollingPsFrames(rdsBytes(text("ps_scroll"), field("ps_scroll")), 1);
+            s.psFrameSeconds = kDefaultScrollSeconds;
+        }
+        if (o_.contains("ps_seconds")) s.psFrameSeconds = seconds("ps_seconds");
+        if (o_.contains("radiotext")) s.radioTexts = texts("radiotext", kRadioTextChars, false);
+        if (o_.contains("radiotext_seconds")) s.radioTextSeconds = seconds("radiotext_seconds");
+        if (o_.contains("pty")) s.pty = static_cast<uint8_t>(integer("pty", 0, kMaxPty));
+        if (o_.contains("tp")) s.tp = boolean("tp");
+        if (o_.contains("ta_every_seconds")) s.taEverySeconds = seconds("ta_every_seconds");
+        if (o_.contains("ta_seconds")) s.taSeconds = seconds("ta_seconds");
+        if (s.taEverySeconds > 0.0 && !s.tp)
+            throw FieldError{field("ta_every_seconds"), "traffic announcements need \"tp\": true"};
+        if (o_.contains("ms")) {
+            const std::string ms = text("ms");
+            if (ms != "music" && ms != "speech")
+                throw FieldError{field("ms"), "expected \"music\" or \"speech\""};
+            s.music = ms == "music";
+        }
+        if (o_.contains("di")) s.di = static_cast<uint8_t>(integer("di", 0, kMaxDi));
+        if (o_.contains("clock_offset_half_hours")) {
+            s.sendsClock = true;
+            s.clockOffsetHalfHours = static_cast<int32_t>(
+                integer("clock_offset_half_hours", -kMaxOffsetHalfHours, kMaxOffsetHalfHours));
+        }
+        if (o_.contains("tmc_8a")) s.sends8A = boolean("tmc_8a");
+        if (o_.contains("eon")) readEon(&s);
+        return s;
+    }
+
+  private:
+    std::string field(const std::string &k) const { return path_ + "." + k; }
+
+    int64_t integer(const std::string &k, int64_t lo, int64_t hi) const {
+        const json &v = o_.at(k);
+        if (!v.is_number_integer() || v.get<int64_t>() < lo || v.get<int64_t>() > hi)
+            throw FieldError{field(k), "expected a whole number from " + std::to_string(lo) +
+                                           " to " + std::to_string(hi)};
+        return v.get<int64_t>();
+    }
+    bool boolean(const std::string &k) const {
+        const json &v = o_.at(k);
+        if (!v.is_boolean()) throw FieldError{field(k), "expected true or false"};
+        return v.get<bool>();
+    }
+    double seconds(const std::string &k) const {
+        const json &v = o_.at(k);
+        if (!v.is_number() || v.get<double>() <= 0.0)
+            throw FieldError{field(k), "expected a number of seconds above 0"};
+        return v.get<double>();
+    }
+    std::string text(const std::string &k) const {
+        const json &v = o_.at(k);
+        if (!v.is_string()) throw FieldError{field(k), "expected a string"};
+        return v.get<std::string>();
+    }
+    uint16_t pi(const std::string &k) const {
+        const json &v = o_.at(k);
+        const std::string msg = "expected a 16-bit code such as \"0xD3A1\"";
+        if (v.is_number_unsigned() && v.get<uint64_t>() <= 0xFFFF)
+            return static_cast<uint16_t>(v.get<uint64_t>());
+        if (!v.is_string()) throw FieldError{field(k), msg};
+        const std::string s = v.get<std::string>();
+        if (s.size() != 6 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X') ||
+            s.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos)
+            throw FieldError{field(k), msg};
+        return static_cast<uint16_t>(std::stoul(s.substr(2), nullptr, 16));
+    }
+    // One text or a list of them, each at most maxChars RDS characters.
+    std::vector<std::string> texts(const std::string &k, size_t maxChars, bool pad) const {
+        const json &v = o_.at(k);
+        std::vector<std::string> out;
+        auto one = [&](const json &item, const std::string &where) {
+            if (!item.is_string())
+                throw FieldError{where, "expected a string or a list of strings"};
+            std::string t = rdsBytes(item.get<std::string>(), where);
+            if (t.size() > maxChars)
+                throw FieldError{where, "longer than " + std::to_string(maxChars) + " characters"};
+            if (pad) t.resize(maxChars, ' ');
+            out.push_back(t);
+        };
+        if (v.is_array()) {
+            if (v.empty()) throw FieldError{field(k), "the list is empty"};
+            for (size_t i = 0; i < v.size(); ++i)
+                one(v[i], field(k) + "[" + std::to_string(i) + "]");
+        } else {
+            one(v, field(k));
+        }
+        return out;
+    }
+    void readEon(Station *s) const {
+        const json &v = o_.at("eon");
+        const std::string where = field("eon");
+        if (!v.is_object() || !v.contains("pi"))
+            throw FieldError{where, "expected {\"pi\": \"0x....\", \"ps\": \"NAME\"}"};
+        StationReader inner(v, where, baseDir_);
+        s->sends14A = true;
+        s->eonPi = inner.pi("pi");
+        if (v.contains("ps")) s->eonPs = inner.texts("ps", kPsChars, true).front();
+    }
+
+    const json &o_;
+    std::string path_;
+    const std::string &baseDir_;
+};
+
+// The line of the deepest recorded path that starts the given one.
+size_t lineOf(const std::map<std::string, size_t> &lines, std::string path) {
+    while (true) {
+        auto it = lines.find(path);
+        if (it != lines.end()) return it->second;
+        const size_t cut = path.find_last_of(".[");
+        if (cut == std::string::npos || cut == 0) break;
+        path.resize(cut);
+    }
+    return 1;
+}
+
+}  // namespace
+
+bool parseStationFile(std::string_view text, const std::string &fileName,
+                      const std::string &baseDir, StationFile *out, std::string *error) {
+    json doc;
+    try {
+        doc = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error &e) {
+        // Its message says "at line L, column C" for syntax errors; count the line ourselves.
+        size_t line = 1;
+        const size_t upto = std::min(static_cast<size_t>(e.byte), text.size());
+        for (size_t i = 0; i + 1 < upto; ++i)
+            if (text[i] == '\n') ++line;
+        *error = fileName + ":" + std::to_string(line) + ": not valid JSON (" + e.what() + ")";
+        return false;
+    }
+    size_t line = 1;
+    LineRecorder recorder(&line);
+    json::sax_parse(LineCountingIterator(text.data(), &line),
+                    LineCountingIterator(text.data() + text.size(), &line), &recorder);
+
+    try {
+        if (!doc.is_object()) throw FieldError{"", "expected an object with \"stations\""};
+        for (const auto &[k, v] : doc.items()) {
+            if (k != "mode" && k != "stations") throw FieldError{k, "unknown field"};
+        }
+        StationFile file;
+        if (doc.contains("mode")) {
+            const json &m = doc["mode"];
+            if (!m.is_string() || (m != "extend" && m != "replace"))
+                throw FieldError{"mode", "expected \"extend\" or \"replace\""};
+            file.replaceBuiltin = m == "replace";
+        }
+        if (!doc.contains("stations") || !doc["stations"].is_array())
+            throw FieldError{"stations", "expected a list of stations"};
+        const json &list = doc["stations"];
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string path = "stations[" + std::to_string(i) + "]";
+            Station s = StationReader(list[i], path, baseDir).read();
+            for (const auto &other : file.stations) {
+                if (other.frequencyKHz == s.frequencyKHz)
+                    throw FieldError{path + ".frequency_khz",
+                                     "two stations on " + std::to_string(s.frequencyKHz) + " kHz"};
+            }
+            file.stations.push_back(std::move(s));
+        }
+        *out = std::move(file);
+        return true;
+    } catch (const FieldError &e) {
+        *error = fileName + ":" + std::to_string(lineOf(recorder.lines, e.path)) + ": " +
+                 (e.path.empty() ? "" : e.path + ": ") + e.message;
+        return false;
+    }
+}
+
+bool readStationFile(const std::string &path, StationFile *out, std::string *error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = path + ": cannot open the station file";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    const size_t slash = path.find_last_of('/');
+    const std::string baseDir = slash == std::string::npos ? "." : path.substr(0, slash);
+    return parseStationFile(text.str(), path, baseDir, out, error);
+}
+
+StationList mergeStations(StationList builtin, const StationFile &file) {
+    if (file.replaceBuiltin) builtin.clear();
+    for (const auto &s : file.stations) {
+        builtin.erase(
+            std::remove_if(builtin.begin(), builtin.end(),
+                           [&](const Station &b) { return b.frequencyKHz == s.frequencyKHz; }),
+            builtin.end());
+        builtin.push_back(s);
+    }
+    std::sort(builtin.begin(), builtin.end(),
+              [](const Station &a, const Station &b) { return a.frequencyKHz < b.frequencyKHz; });
+    return builtin;
+}
+
+}  // namespace fmsim
