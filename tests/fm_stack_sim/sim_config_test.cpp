@@ -1,0 +1,61 @@
+// FM_SIM_FAULTS and the other settings.
+#include "sim_config.hpp"
+
+#include <gtest/gtest.h>
+
+namespace fmsim {
+namespace {
+
+TEST(SimConfig, FaultListsAreParsed) {
+    Faults f;
+    std::string error;
+    ASSERT_TRUE(
+        parseFaults("silent:FM_RssiGet,refuse:FM_SetAF,,fail:FM_Enable,slow:250", &f, &error))
+        << error;
+    EXPECT_EQ(f.silent, (std::set<std::string>{"FM_RssiGet"}));
+    EXPECT_EQ(f.refused, (std::set<std::string>{"FM_SetAF"}));
+    EXPECT_EQ(f.failing, (std::set<std::string>{"FM_Enable"}));
+    EXPECT_EQ(f.slowMs, 250u);
+}
+
+TEST(SimConfig, BadFaultsAreNamed) {
+    struct Case {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"silent:FM_Nothing", "FM_SIM_FAULTS: \"silent:FM_Nothing\": not an entry of the stack"},
+        {"crash:FM_Tune", "FM_SIM_FAULTS: \"crash:FM_Tune\": unknown fault"},
+        {"slow:soon", "FM_SIM_FAULTS: \"slow:soon\": expected slow:MS"},
+        {"refuse", "FM_SIM_FAULTS: \"refuse\": not an entry of the stack"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        Faults f;
+        std::string error;
+        EXPECT_FALSE(parseFaults(c.text, &f, &error));
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+    }
+}
+
+TEST(SimConfig, EnvironmentGivesSpeedRatesAndSeed) {
+    setenv("FM_SIM_SPEED", "20", 1);
+    setenv("FM_SIM_ERROR_RATE", "0.05", 1);
+    setenv("FM_SIM_SEED", "42", 1);
+    SimConfig c;
+    std::string error;
+    EXPECT_TRUE(readConfigFromEnvironment(&c, &error)) << error;
+    EXPECT_EQ(c.speed, 20.0);
+    EXPECT_EQ(c.stream.blockErrorRate, 0.05);
+    EXPECT_EQ(c.seed, 42u);
+    setenv("FM_SIM_SPEED", "2000", 1);
+    EXPECT_FALSE(readConfigFromEnvironment(&c, &error));
+    EXPECT_EQ(error, "FM_SIM_SPEED=2000: expected a number from 1 to 1000");
+    unsetenv("FM_SIM_SPEED");
+    unsetenv("FM_SIM_ERROR_RATE");
+    unsetenv("FM_SIM_SEED");
+    EXPECT_TRUE(readConfigFromEnvironment(&c, &error));
+    EXPECT_EQ(c.speed, 1.0);
+}
+
+}  // namespace
+}  // namespace fmsim

@@ -1,0 +1,131 @@
+// Station files: the schema, the merge with the built-in stations, and errors that name the
+// file, the line and the field.
+#include "station_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "builtin_stations.hpp"
+
+namespace fmsim {
+namespace {
+
+TEST(StationFile, ReadsEveryField) {
+    const std::string text = R"({
+  "mode": "extend",
+  "stations": [
+    {"frequency_khz": 95000, "signal": 63, "pi": "0x1A2B", "ps": ["ONE", "TWO"],
+     "ps_seconds": 2, "radiotext": "Gr\u00fc\u00dfe", "radiotext_seconds": 9, "pty": 5,
+     "tp": true, "ta_every_seconds": 30, "ta_seconds": 4, "ms": "speech", "di": 9,
+     "clock_offset_half_hours": -7, "tmc_8a": true, "eon": {"pi": "0x1A2C", "ps": "OTHER"}},
+    {"frequency_khz": 80100, "rds": false},
+    {"frequency_khz": 99500, "pi": 4660, "ps_scroll": "HELLO WORLD"}
+  ]
+})";
+    StationFile file;
+    std::string error;
+    ASSERT_TRUE(parseStationFile(text, "s.json", ".", &file, &error)) << error;
+    ASSERT_EQ(file.stations.size(), 3u);
+    const Station &s = file.stations[0];
+    EXPECT_EQ(s.frequencyKHz, 95000u);
+    EXPECT_EQ(s.signal, 63u);
+    EXPECT_EQ(s.pi, 0x1A2B);
+    EXPECT_EQ(s.psFrames, (std::vector<std::string>{"ONE     ", "TWO     "}));
+    EXPECT_EQ(s.radioTexts, (std::vector<std::string>{"Gr\xFC\xDF"
+                                                      "e"}));
+    EXPECT_EQ(s.pty, 5);
+    EXPECT_TRUE(s.tp);
+    EXPECT_FALSE(s.music);
+    EXPECT_EQ(s.di, 9);
+    EXPECT_TRUE(s.sendsClock);
+    EXPECT_EQ(s.clockOffsetHalfHours, -7);
+    EXPECT_TRUE(s.sends8A);
+    EXPECT_TRUE(s.sends14A);
+    EXPECT_EQ(s.eonPi, 0x1A2C);
+    EXPECT_FALSE(file.stations[1].hasRds);
+    EXPECT_EQ(file.stations[2].pi, 4660);
+    EXPECT_GT(file.stations[2].psFrames.size(), 5u);
+
+    // Extending: the file's 99.5 replaces the built-in one, the rest stays.
+    const StationList merged = mergeStations(builtinStations(), file);
+    EXPECT_EQ(merged.size(), builtinStations().size() + 2);
+    for (const auto &m : merged) {
+        if (m.frequencyKHz == 99500) {
+            EXPECT_EQ(m.pi, 4660);
+        }
+    }
+    file.replaceBuiltin = true;
+    EXPECT_EQ(mergeStations(builtinStations(), file).size(), 3u);
+}
+
+TEST(StationFile, ErrorsNameTheFileLineAndField) {
+    struct Case {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"{\n \"stations\": [\n  {\"frequency_khz\": 95000,\n   \"pi\": \"D3A1\"}]}",
+         "bad.json:4: stations[0].pi: expected a 16-bit code"},
+        {"{\"stations\": [\n {\"frequency_khz\": 95000, \"pi\": 1},\n {\"frequency_khz\": "
+         "120000}]}",
+         "bad.json:3: stations[1].frequency_khz: expected a whole number from 76000 to 108000"},
+        {"{\"stations\": [\n {\"frequency_khz\": 95050, \"pi\": 1}]}",
+         "bad.json:2: stations[0].frequency_khz: must be a multiple of 100 kHz"},
+        {"{\"stations\": [\n\n {\"frequency_khz\": 95000,\n \"pi\": 1,\n \"ps\": \"TOO LONG "
+         "NAME\"}]}",
+         "bad.json:5: stations[0].ps: longer than 8 characters"},
+        {"{\"stations\": [{\"frequency_khz\": 95000, \"pi\": 1,\n \"colour\": \"red\"}]}",
+         "bad.json:2: stations[0].colour: unknown field"},
+        {"{\"stations\": [\n {\"frequency_khz\": 95000}]}",
+         "bad.json:2: stations[0]: pi is missing"},
+        {"{\"stations\": [{\"frequency_khz\": 95000, \"pi\": 1,\n\"radiotext\": [\"ok\", "
+         "\"\u20ac\"]}]}",
+         "bad.json:2: stations[0].radiotext[1]: characters must lie between U+0020 and U+00FF"},
+        {"{\"stations\": [{\"frequency_khz\": 95000, \"pi\": 1, \"ms\": \"noise\"}]}",
+         "bad.json:1: stations[0].ms: expected \"music\" or \"speech\""},
+        {"{\"stations\": [{\"frequency_khz\": 95000, \"pi\": 1,\n \"ta_every_seconds\": 5}]}",
+         "bad.json:2: stations[0].ta_every_seconds: traffic announcements need"},
+        {"{\"stations\": [\n{\"frequency_khz\": 95000, \"pi\": 1},\n{\"frequency_khz\": 95000, "
+         "\"pi\": 2}]}",
+         "bad.json:3: stations[1].frequency_khz: two stations on 95000 kHz"},
+        {"{\"stations\": [{\"frequency_khz\": 95000, \"pi\": 1,\n \"replay\": \"missing.spy\"}]}",
+         "bad.json:2: stations[0].replay: "},
+        {"{\"mode\": \"merge\", \"stations\": []}", "bad.json:1: mode: expected"},
+        {"{\"station\": []}", "bad.json:1: station: unknown field"},
+        {"{\"stations\": [\n {\"frequency_khz\": 95000,,}]}", "bad.json:2: not valid JSON"},
+        {"[1, 2]", "bad.json:1: expected an object"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        StationFile file;
+        std::string error;
+        EXPECT_FALSE(parseStationFile(c.text, "bad.json", "/nonexistent", &file, &error));
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+    }
+}
+
+TEST(StationFile, ReplayPathsAreTakenFromTheFilesFolder) {
+    const auto capture =
+        std::filesystem::path(FM_CAPTURE_DIR) / "CZ_2205_Radio-F1_2020-08-21_17-36-12.spy";
+    if (!std::filesystem::exists(capture)) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
+    StationFile file;
+    std::string error;
+    const std::string text = R"({"stations": [{"frequency_khz": 94000, "replay": ")" +
+                             capture.filename().string() + "\"}]}";
+    ASSERT_TRUE(parseStationFile(text, "s.json", capture.parent_path().string(), &file, &error))
+        << error;
+    EXPECT_EQ(file.stations[0].pi, 0x2205);  // from the log itself
+    ASSERT_TRUE(file.stations[0].replayGroups);
+    EXPECT_EQ(file.stations[0].replayGroups->size(), 899u);
+}
+
+TEST(StationFile, MissingFileIsNamed) {
+    StationFile file;
+    std::string error;
+    EXPECT_FALSE(readStationFile("/nonexistent/stations.json", &file, &error));
+    EXPECT_EQ(error, "/nonexistent/stations.json: cannot open the station file");
+}
+
+}  // namespace
+}  // namespace fmsim
