@@ -240,7 +240,6 @@ void reset() {
     s.createHandle = kDefaultHandle;
     s.statusWords[0] = s.statusWords[1] = s.statusWords[2] = 0;
     s.timerRecords.clear();
-    s.callback = nullptr;
 }
 
 std::vector<Call> calls() {

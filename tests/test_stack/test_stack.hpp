@@ -54,7 +54,8 @@ enum class Delivery {
 };
 
 // Back to the start: no calls, every result 0, FM_Create writes kDefaultHandle, status record
-// zero, the default answers below, nothing queued, no flood, no callback.
+// zero, the default answers below, nothing queued, no flood. The callback that FM_Create
+// received stays: it is the library's, and a session may still be open.
 // Default answers (on the stack's thread, status 0 "successed", value 0): FM_Enable "power on",
 // FM_Disable "power off", FM_GetDemphMode, FM_GetRSSISearchLevel, FM_GetMoSt, FM_GetMuteMode,
 // FM_RssiGet and FM_GetMostBlend their "get ..." statuses.

@@ -1,0 +1,88 @@
+// Closing (and reopening) the session while the stack delivers RDS data and statuses on its
+// own thread as fast as it can. Run under ASan and TSan: a handler touching a destroyed
+// session shows there.
+#include <atomic>
+
+#include "session_fixture.hpp"
+
+namespace fm_session_test {
+namespace {
+
+using fm_test_stack::commandStatus;
+
+std::atomic<uint64_t> debugLines{0};
+void countLine(const char16_t *) {
+    debugLines.fetch_add(1);
+}
+
+// Three clean groups of one station, in the stack's three-bytes-per-block format.
+std::vector<uint8_t> rdsGroups() {
+    const uint8_t status[] = {0x20, 0x21, 0x22, 0x24};
+    std::vector<uint8_t> bytes;
+    for (int group = 0; group < 3; ++group) {
+        const uint16_t blocks[] = {0x1234, static_cast<uint16_t>(0x0400 + group), 0xABCD, 0x4142};
+        for (int b = 0; b < 4; ++b) {
+            bytes.push_back(static_cast<uint8_t>(blocks[b] >> 8));
+            bytes.push_back(static_cast<uint8_t>(blocks[b]));
+            bytes.push_back(status[b]);
+        }
+    }
+    return bytes;
+}
+
+std::vector<fm_test_stack::EventRecord> floodEvents() {
+    return {
+        fm_test_stack::rdsData(rdsGroups()),
+        commandStatus(FMS_CMD_TUNE, FMS_SUCCESSED, 95000),
+        fm_test_stack::rdsData(rdsGroups()),
+        commandStatus(FMS_CMD_GET_RSSI, FMS_SUCCESSED, 30),
+        commandStatus(FMS_CMD_POWER_ON, FMS_SUCCESSED, 0),
+        fm_test_stack::frequencyEvent(96000),
+        fm_test_stack::frequencyReport(97000),
+        fm_test_stack::byteEvent(1),
+        fm_test_stack::bareEvent(0),
+        commandStatus(FMS_CMD_SEEK, FMS_SEEK_SUCCESSED, 98000),
+        commandStatus(FMS_CMD_GET_MOST, FMS_SUCCESSED, 1),
+    };
+}
+
+// Waits until the flood has delivered `count` more records.
+void letFloodRun(uint64_t count) {
+    const uint64_t start = fm_test_stack::floodDelivered();
+    while (fm_test_stack::floodDelivered() - start < count) platform::sleepMs(1);
+}
+
+using CloseUnderLoadTest = SessionTest;
+
+TEST_F(CloseUnderLoadTest, CloseAndReopenWhileTheStackFloodsTheSession) {
+    FMSetDebugFunction(&countLine);
+    void *event = PlatformCreateEvent();
+    ASSERT_NE(event, nullptr);
+    fm_test_stack::startFlood(floodEvents());
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        FmHandle h = FMOpen(0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(FMRegisterEvent(h, event), FM_ERROR_SUCCESS);
+        letFloodRun(200);
+        FmNotification *record = nullptr;
+        EXPECT_EQ(FMGetNotification(h, &record), FM_ERROR_SUCCESS);
+        EXPECT_EQ(FMPowerOn(h, 1, 2), FM_ERROR_SUCCESS);
+        uint32_t value = 0;
+        EXPECT_EQ(FMGetProp(h, FM_PROP_MONO_STEREO, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(FMGetNotification(h, &record), FM_ERROR_SUCCESS);
+        letFloodRun(200);
+        EXPECT_EQ(FMClose(h), FM_ERROR_SUCCESS);
+
+        // Closed: the flood goes on, and nothing reaches the library any more.
+        const uint64_t linesAtClose = debugLines.load();
+        letFloodRun(500);
+        EXPECT_EQ(debugLines.load(), linesAtClose);
+    }
+    fm_test_stack::stopFlood();
+    FMSetDebugFunction(nullptr);
+    PlatformCloseEvent(event);
+}
+
+}  // namespace
+}  // namespace fm_session_test

@@ -1,0 +1,181 @@
+// Powering the receiver on and off, and seeking with the wraps of the combined band.
+#include "session_fixture.hpp"
+
+namespace fm_session_test {
+namespace {
+
+using fm_test_stack::commandStatus;
+using fm_test_stack::Delivery;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+using PowerTest = SessionTest;
+
+TEST_F(PowerTest, PowerOnSendsBandRdsUnmuteAndRepublishesTheVolume) {
+    open();
+    platform::hooks::setWaveOutVolume(0x12345678u);
+    const uint32_t reloads = platform::hooks::audioReloadCount();
+    EXPECT_EQ(FMPowerOn(handle_, 1, 0), FM_ERROR_SUCCESS);
+    EXPECT_THAT(fm_test_stack::calls(),
+                ElementsAre(Call{"FM_Enable", {H}}, Call{"FM_SetBand", {H, 0}},
+                            Call{"FM_SetRDS", {H, 1}}, Call{"FM_MuteRadio", {H, 2}}));
+    EXPECT_EQ(platform::hooks::waveOutVolume(), 0x12345678u);
+    EXPECT_EQ(platform::hooks::registryReadDword(u"ControlPanel\\Volume", u"Volume"), 0x12345678u);
+    EXPECT_EQ(platform::hooks::registryReadDword(u"ControlPanel\\Notifications\\ShellOverrides",
+                                                 u"SavedVolume"),
+              0x12345678u);
+    EXPECT_EQ(platform::hooks::audioReloadCount(), reloads + 1);
+    EXPECT_EQ(FMSeek(handle_, FM_SEEK_STOP), FM_ERROR_SUCCESS);  // the receiver counts as on
+}
+
+TEST_F(PowerTest, UnreadableVolumeIsRepublishedAsZero) {
+    open();
+    platform::hooks::setWaveOutReadFails(true);
+    EXPECT_EQ(FMPowerOn(handle_, 1, 0), FM_ERROR_SUCCESS);
+    EXPECT_EQ(platform::hooks::registryReadDword(u"ControlPanel\\Volume", u"Volume"), 0u);
+}
+
+TEST_F(PowerTest, ResultFollowsThePowerOnReport) {
+    const struct {
+        uint8_t status;
+        uint32_t band;
+        uint32_t result;
+        std::vector<Call> calls;
+    } cases[] = {
+        {FMS_SUCCESSED,
+         1,
+         FM_ERROR_SUCCESS,
+         {{"FM_Enable", {H}},
+          {"FM_SetBand", {H, 1}},
+          {"FM_SetRDS", {H, 1}},
+          {"FM_MuteRadio", {H, 2}}}},
+        // "FM already on" counts as success; band 2 is served by stack band 1.
+        {FMS_FM_ALREADY_ON,
+         2,
+         FM_ERROR_SUCCESS,
+         {{"FM_Enable", {H}},
+          {"FM_SetBand", {H, 1}},
+          {"FM_SetRDS", {H, 1}},
+          {"FM_MuteRadio", {H, 2}}}},
+        // Any other report: 110 and nothing follows.
+        {FMS_FAILED, 0, FM_ERROR_OPEN_FAILED, {{"FM_Enable", {H}}}},
+        {FMS_FAILED_FM_NOT_ON, 0, FM_ERROR_OPEN_FAILED, {{"FM_Enable", {H}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        open();
+        fm_test_stack::setAnswer("FM_Enable", {commandStatus(FMS_CMD_POWER_ON, c.status, 0)},
+                                 Delivery::StackThread);
+        EXPECT_EQ(FMPowerOn(handle_, 1, c.band), c.result);
+        EXPECT_EQ(fm_test_stack::calls(), c.calls);
+        if (c.result == FM_ERROR_SUCCESS) {
+            uint32_t band = 99;
+            EXPECT_EQ(FMGetProp(handle_, FM_PROP_BAND, &band), FM_ERROR_SUCCESS);
+            EXPECT_EQ(band, c.band);
+        } else {
+            EXPECT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_NOT_READY);
+        }
+        fm_test_stack::reset();
+        ASSERT_EQ(close(), FM_ERROR_SUCCESS);
+        fm_test_stack::reset();
+    }
+}
+
+TEST_F(PowerTest, PowerOffMutesDisablesAndWaitsForTheReport) {
+    openPowered();
+    EXPECT_EQ(FMPowerOn(handle_, 0, 7), FM_ERROR_SUCCESS);
+    EXPECT_THAT(fm_test_stack::calls(),
+                ElementsAre(Call{"FM_MuteRadio", {H, 0}}, Call{"FM_Disable", {H}}));
+    EXPECT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_NOT_READY);
+}
+
+TEST_F(PowerTest, ReportsArrivingBeforeTheWaitAreNotLost) {
+    // Both forms: the report comes from inside the entry, before the wait has begun.
+    open();
+    fm_test_stack::setAnswer("FM_Enable", {commandStatus(FMS_CMD_POWER_ON, 0, 0)},
+                             Delivery::InsideEntry);
+    fm_test_stack::setAnswer("FM_Disable", {commandStatus(FMS_CMD_POWER_OFF, 0, 0)},
+                             Delivery::InsideEntry);
+    EXPECT_EQ(FMPowerOn(handle_, 1, 0), FM_ERROR_SUCCESS);
+    EXPECT_EQ(FMPowerOn(handle_, 0, 0), FM_ERROR_SUCCESS);
+    EXPECT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_NOT_READY);
+}
+
+TEST_F(PowerTest, PowerOffReportThroughATimerMessageOfTheWaitingThreadEndsTheWait) {
+    openPowered();
+    fm_test_stack::setAnswer("FM_Disable", {commandStatus(FMS_CMD_POWER_OFF, 0, 0)},
+                             Delivery::CallerTimer);
+    EXPECT_EQ(FMPowerOn(handle_, 0, 0), FM_ERROR_SUCCESS);
+    EXPECT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_NOT_READY);
+}
+
+// The two time-outs: 5000 ms each.
+TEST_F(PowerTest, PowerOnWithoutReportTimesOutWith31) {
+    // The event form dispatches no timer messages, so a report posted to the waiting thread
+    // never arrives.
+    open();
+    fm_test_stack::setAnswer("FM_Enable", {commandStatus(FMS_CMD_POWER_ON, 0, 0)},
+                             Delivery::CallerTimer);
+    EXPECT_EQ(FMPowerOn(handle_, 1, 0), FM_ERROR_GEN_FAILURE);
+    EXPECT_THAT(fm_test_stack::calls(), ElementsAre(Call{"FM_Enable", {H}}));
+    EXPECT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_NOT_READY);
+    fm_test_stack::reset();
+}
+
+TEST_F(PowerTest, PowerOffWithoutReportTimesOutWith31AndCountsAsOff) {
+    openPowered();
+    fm_test_stack::clearAnswer("FM_Disable");
+    EXPECT_EQ(FMPowerOn(handle_, 0, 0), FM_ERROR_GEN_FAILURE);
+    EXPECT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_NOT_READY);
+}
+
+using SeekTest = SessionTest;
+
+TEST_F(SeekTest, SendsTheSeekAndWrapsAtTheEndsOfTheCombinedBand) {
+    const struct {
+        uint32_t band;
+        uint32_t frequency;
+        uint32_t type;
+        std::vector<Call> calls;
+    } cases[] = {
+        {2,
+         108000,
+         FM_SEEK_UP,
+         {{"FM_SetBand", {H, 1}}, {"FM_Tune", {H, 76000}}, {"FM_Seek", {H, 0, 1}}}},
+        {2,
+         76000,
+         FM_SEEK_DOWN,
+         {{"FM_SetBand", {H, 0}}, {"FM_Tune", {H, 108000}}, {"FM_Seek", {H, 0, 0}}}},
+        {0, 108000, FM_SEEK_UP, {{"FM_Seek", {H, 0, 1}}}},
+        {1, 76000, FM_SEEK_DOWN, {{"FM_Seek", {H, 0, 0}}}},
+        {2, 108000, FM_SEEK_DOWN, {{"FM_Seek", {H, 0, 0}}}},
+        {2, 76000, FM_SEEK_UP, {{"FM_Seek", {H, 0, 1}}}},
+        {2, 100000, FM_SEEK_UP, {{"FM_Seek", {H, 0, 1}}}},
+        {2, 108000, FM_SEEK_STOP, {{"FM_Seek", {H, 1, 0}}}},
+        {0, 76000, FM_SEEK_STOP, {{"FM_Seek", {H, 1, 0}}}},
+    };
+    openPowered();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.band << " " << c.frequency << " " << c.type);
+        ASSERT_EQ(FMSetProp(handle_, FM_PROP_BAND, c.band), FM_ERROR_SUCCESS);
+        ASSERT_EQ(FMSetProp(handle_, FM_PROP_FREQUENCY, c.frequency), FM_ERROR_SUCCESS);
+        fm_test_stack::clearCalls();
+        EXPECT_EQ(FMSeek(handle_, c.type), FM_ERROR_SUCCESS);
+        EXPECT_EQ(fm_test_stack::calls(), c.calls);
+    }
+}
+
+TEST_F(SeekTest, NeedsPowerAndAKnownType) {
+    open();
+    EXPECT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_NOT_READY);
+    ASSERT_EQ(FMPowerOn(handle_, 1, 0), FM_ERROR_SUCCESS);
+    fm_test_stack::clearCalls();
+    for (uint32_t type : {3u, 4u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(FMSeek(handle_, type), FM_ERROR_NOT_SUPPORTED);
+    }
+    EXPECT_THAT(fm_test_stack::calls(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace fm_session_test

@@ -1,0 +1,332 @@
+// FMSetProp and FMGetProp: the property matrix, the band rules and the stack's queries.
+#include "session_fixture.hpp"
+
+namespace fm_session_test {
+namespace {
+
+using fm_test_stack::commandStatus;
+using fm_test_stack::Delivery;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr uint32_t kUntouched = 0xDEADBEEF;
+
+using PropertyTest = SessionTest;
+
+TEST_F(PropertyTest, WithTheReceiverOffOnlyAudioPathVolumeAndStatusWork) {
+    open();
+    const struct {
+        uint32_t property;
+        uint32_t setResult;
+        uint32_t getResult;
+    } cases[] = {
+        {FM_PROP_AF, 21, 21},
+        {FM_PROP_AUDIO_PATH, 0, 0},
+        {FM_PROP_BAND, 21, 21},
+        {FM_PROP_DEEMPHASIS, 21, 21},
+        {FM_PROP_FREQUENCY, 21, 21},
+        {FM_PROP_SEARCH_LEVEL, 21, 21},
+        {FM_PROP_MONO_STEREO, 21, 21},
+        {FM_PROP_MUTE, 21, 21},
+        {FM_PROP_RSSI, 21, 21},
+        {FM_PROP_STEREO_BLEND, 21, 21},
+        {FM_PROP_VOLUME, 0, 0},
+        {11, 21, 21},
+        {FM_PROP_STATUS, 87, 0},
+        {13, 21, 21},
+        {1000, 21, 21},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.property);
+        fm_test_stack::clearCalls();
+        EXPECT_EQ(FMSetProp(handle_, c.property, 50), c.setResult);
+        uint32_t value = kUntouched;
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value), c.getResult);
+        if (c.getResult != 0) {
+            EXPECT_EQ(value, kUntouched);
+            EXPECT_THAT(fm_test_stack::calls(), IsEmpty());
+        }
+    }
+}
+
+TEST_F(PropertyTest, PoweredSettersPassTheValueAndFollowTheStacksResult) {
+    const struct {
+        uint32_t property;
+        uint32_t value;
+        const char *entry;
+        uint32_t passed;
+    } cases[] = {
+        {FM_PROP_AUDIO_PATH, 3, "FM_SetAudioPath", 3},
+        {FM_PROP_DEEMPHASIS, 257, "FM_SetDeemphasisMode", 1},  // the low 8 bits
+        {FM_PROP_FREQUENCY, 91000, "FM_Tune", 91000},
+        {FM_PROP_SEARCH_LEVEL, 20, "FM_RssiSearchLevel", 20},
+        {FM_PROP_MONO_STEREO, 1, "FM_SetMoSt", 1},
+        {FM_PROP_MUTE, 1, "FM_MuteRadio", 0},
+        {FM_PROP_MUTE, 5, "FM_MuteRadio", 0},
+        {FM_PROP_MUTE, 0, "FM_MuteRadio", 2},
+        {FM_PROP_STEREO_BLEND, 4, "FM_SetStereoBlend", 4},
+        {FM_PROP_AF, 7, "FM_SetAF", 7},
+    };
+    const struct {
+        uint32_t stackResult;
+        uint32_t result;
+    } outcomes[] = {
+        {FMS_SUCCESSED, 0}, {FMS_PENDING, 0}, {FMS_FAILED, 87}, {FMS_INVALID_PARAMETER, 87}};
+    openPowered();
+    for (const auto &c : cases) {
+        for (const auto &o : outcomes) {
+            SCOPED_TRACE(testing::Message()
+                         << c.entry << " " << c.value << " stack " << o.stackResult);
+            fm_test_stack::setResult(c.entry, o.stackResult);
+            fm_test_stack::clearCalls();
+            EXPECT_EQ(FMSetProp(handle_, c.property, c.value), o.result);
+            std::vector<Call> expected = {{c.entry, {H, c.passed}}};
+            // An accepted alternative-frequency setting restarts RDS reception.
+            if (c.property == FM_PROP_AF && o.result == 0)
+                expected.push_back({"FM_SetRDS", {H, 1}});
+            EXPECT_EQ(fm_test_stack::calls(), expected);
+            fm_test_stack::setResult(c.entry, FMS_SUCCESSED);
+        }
+    }
+}
+
+TEST_F(PropertyTest, RecordedValuesHoldTheNewValueEvenWhenTheStackRefuses) {
+    openPowered();
+    // Queries answered "failed" leave the recorded values alone.
+    for (const auto &[entry, command] : std::vector<std::pair<std::string, uint8_t>>{
+             {"FM_GetDemphMode", FMS_CMD_GET_DEEMPHASIS_MODE},
+             {"FM_GetMoSt", FMS_CMD_GET_MOST},
+             {"FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE},
+             {"FM_GetMostBlend", FMS_CMD_GET_MOST_BLEND}}) {
+        fm_test_stack::setAnswer(entry, {commandStatus(command, FMS_FAILED, 999)},
+                                 Delivery::StackThread);
+    }
+    const struct {
+        uint32_t property;
+        const char *setter;
+        uint32_t value;
+    } cases[] = {
+        {FM_PROP_AF, "FM_SetAF", 12},          {FM_PROP_DEEMPHASIS, "FM_SetDeemphasisMode", 257},
+        {FM_PROP_FREQUENCY, "FM_Tune", 99900}, {FM_PROP_MONO_STEREO, "FM_SetMoSt", 3},
+        {FM_PROP_MUTE, "FM_MuteRadio", 6},     {FM_PROP_STEREO_BLEND, "FM_SetStereoBlend", 11},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setter);
+        fm_test_stack::setResult(c.setter, FMS_FAILED);
+        EXPECT_EQ(FMSetProp(handle_, c.property, c.value), FM_ERROR_INVALID_PARAMETER);
+        uint32_t value = kUntouched;
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST_F(PropertyTest, ReadOnlyAndUnknownPropertiesWhilePowered) {
+    openPowered();
+    const struct {
+        uint32_t property;
+        uint32_t setResult;
+        uint32_t getResult;
+    } cases[] = {
+        {FM_PROP_RSSI, 87, 0}, {11, 50, 50},          {FM_PROP_STATUS, 87, 0},
+        {13, 50, 50},          {0xFFFFFFFFu, 50, 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.property);
+        fm_test_stack::clearCalls();
+        EXPECT_EQ(FMSetProp(handle_, c.property, 1), c.setResult);
+        EXPECT_THAT(fm_test_stack::calls(), IsEmpty());
+        uint32_t value = kUntouched;
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value), c.getResult);
+    }
+    EXPECT_EQ(FMGetProp(handle_, FM_PROP_BAND, nullptr), FM_ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(PropertyTest, BandPropertySelectsTheStackBand) {
+    openPowered();
+    const struct {
+        uint32_t band;
+        uint32_t stackBand;
+    } cases[] = {{0, 0}, {1, 1}, {2, 1}, {0x102, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.band);
+        fm_test_stack::clearCalls();
+        fm_test_stack::setResult("FM_SetBand", FMS_FAILED);  // not examined
+        EXPECT_EQ(FMSetProp(handle_, FM_PROP_BAND, c.band), FM_ERROR_SUCCESS);
+        EXPECT_THAT(fm_test_stack::calls(), ElementsAre(Call{"FM_SetBand", {H, c.stackBand}}));
+        uint32_t value = kUntouched;
+        EXPECT_EQ(FMGetProp(handle_, FM_PROP_BAND, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, c.band);
+    }
+}
+
+TEST_F(PropertyTest, FrequencySwitchesTheStackBandAt91000) {
+    const struct {
+        uint32_t band;  // the band property, which sets the stack band first
+        uint32_t kHz;
+        std::vector<Call> calls;
+    } cases[] = {
+        {1, 100000, {{"FM_SetBand", {H, 0}}, {"FM_Tune", {H, 100000}}}},
+        {0, 80000, {{"FM_SetBand", {H, 1}}, {"FM_Tune", {H, 80000}}}},
+        {2, 91001, {{"FM_SetBand", {H, 0}}, {"FM_Tune", {H, 91001}}}},
+        {0, 91000, {{"FM_Tune", {H, 91000}}}},
+        {1, 91000, {{"FM_Tune", {H, 91000}}}},
+        {0, 100000, {{"FM_Tune", {H, 100000}}}},
+        {1, 80000, {{"FM_Tune", {H, 80000}}}},
+    };
+    openPowered();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.band << " " << c.kHz);
+        ASSERT_EQ(FMSetProp(handle_, FM_PROP_BAND, c.band), FM_ERROR_SUCCESS);
+        fm_test_stack::clearCalls();
+        EXPECT_EQ(FMSetProp(handle_, FM_PROP_FREQUENCY, c.kHz), FM_ERROR_SUCCESS);
+        EXPECT_EQ(fm_test_stack::calls(), c.calls);
+        uint32_t value = kUntouched;
+        EXPECT_EQ(FMGetProp(handle_, FM_PROP_BAND, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, c.band);
+    }
+}
+
+TEST_F(PropertyTest, QueriesAskTheStackAndReturnTheReportedValue) {
+    const struct {
+        uint32_t property;
+        const char *entry;
+        uint8_t command;
+        uint32_t reported;
+        uint32_t expected;
+    } cases[] = {
+        {FM_PROP_DEEMPHASIS, "FM_GetDemphMode", FMS_CMD_GET_DEEMPHASIS_MODE, 1, 1},
+        {FM_PROP_SEARCH_LEVEL, "FM_GetRSSISearchLevel", FMS_CMD_GET_RSSI_SEARCH_LEVEL, 33, 33},
+        {FM_PROP_MONO_STEREO, "FM_GetMoSt", FMS_CMD_GET_MOST, 2, 2},
+        {FM_PROP_STEREO_BLEND, "FM_GetMostBlend", FMS_CMD_GET_MOST_BLEND, 6, 6},
+        {FM_PROP_RSSI, "FM_RssiGet", FMS_CMD_GET_RSSI, 0xFFFFFFF0u, 0xFFFFFFF0u},
+        // Without the model flag any code but 0 reads as muted.
+        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 0, 0},
+        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 1, 1},
+        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 2, 1},
+    };
+    openPowered();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.entry << " " << c.reported);
+        fm_test_stack::setAnswer(c.entry, {commandStatus(c.command, FMS_SUCCESSED, c.reported)},
+                                 Delivery::StackThread);
+        fm_test_stack::clearCalls();
+        uint32_t value = kUntouched;
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, c.expected);
+        EXPECT_THAT(fm_test_stack::calls(), ElementsAre(Call{c.entry, {H}}));
+    }
+}
+
+TEST_F(PropertyTest, RefusedQueriesFailWithoutWritingTheResult) {
+    const struct {
+        uint32_t property;
+        const char *entry;
+        uint32_t result;
+    } cases[] = {
+        {FM_PROP_DEEMPHASIS, "FM_GetDemphMode", 31},
+        {FM_PROP_SEARCH_LEVEL, "FM_GetRSSISearchLevel", 31},
+        {FM_PROP_MONO_STEREO, "FM_GetMoSt", 31},
+        {FM_PROP_MUTE, "FM_GetMuteMode", 31},
+        {FM_PROP_STEREO_BLEND, "FM_GetMostBlend", 31},
+        {FM_PROP_RSSI, "FM_RssiGet", 87},
+        {FM_PROP_AUDIO_PATH, "FM_GetCurrentStatus", 31},
+        {FM_PROP_STATUS, "FM_GetCurrentStatus", 31},
+    };
+    openPowered();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        fm_test_stack::setResult(c.entry, FMS_FAILED);
+        uint32_t value = kUntouched;
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value), c.result);
+        EXPECT_EQ(value, kUntouched);
+        fm_test_stack::setResult(c.entry, FMS_SUCCESSED);
+    }
+}
+
+TEST_F(PropertyTest, QueryReportsWithOtherStatusesStillEndTheWait) {
+    openPowered();
+    ASSERT_EQ(FMSetProp(handle_, FM_PROP_MONO_STEREO, 3), FM_ERROR_SUCCESS);
+    uint32_t value = kUntouched;
+    // "get Mo/St" failed: the recorded value stays.
+    fm_test_stack::setAnswer("FM_GetMoSt", {commandStatus(FMS_CMD_GET_MOST, FMS_FAILED, 9)},
+                             Delivery::StackThread);
+    EXPECT_EQ(FMGetProp(handle_, FM_PROP_MONO_STEREO, &value), FM_ERROR_SUCCESS);
+    EXPECT_EQ(value, 3u);
+    // A "get rssi" report ends the Mo/St wait as well.
+    fm_test_stack::setAnswer("FM_GetMoSt", {commandStatus(FMS_CMD_GET_RSSI, FMS_SUCCESSED, 42)},
+                             Delivery::StackThread);
+    EXPECT_EQ(FMGetProp(handle_, FM_PROP_MONO_STEREO, &value), FM_ERROR_SUCCESS);
+    EXPECT_EQ(value, 3u);
+    // "get rssi search level" failed stores 0.
+    fm_test_stack::setAnswer("FM_GetRSSISearchLevel",
+                             {commandStatus(FMS_CMD_GET_RSSI_SEARCH_LEVEL, FMS_FAILED, 33)},
+                             Delivery::StackThread);
+    ASSERT_EQ(FMSetProp(handle_, FM_PROP_SEARCH_LEVEL, 12), FM_ERROR_SUCCESS);
+    EXPECT_EQ(FMGetProp(handle_, FM_PROP_SEARCH_LEVEL, &value), FM_ERROR_SUCCESS);
+    EXPECT_EQ(value, 0u);
+    // "get rssi" with a status beyond the known ones still stores the value.
+    fm_test_stack::setAnswer("FM_RssiGet", {commandStatus(FMS_CMD_GET_RSSI, 20, 77)},
+                             Delivery::StackThread);
+    EXPECT_EQ(FMGetProp(handle_, FM_PROP_RSSI, &value), FM_ERROR_SUCCESS);
+    EXPECT_EQ(value, 77u);
+}
+
+TEST_F(PropertyTest, StatusRecordGivesAudioPathAndStatusWithoutPower) {
+    open();
+    fm_test_stack::setStatusRecord(0xA, 0xB, 0xC);
+    const struct {
+        uint32_t property;
+        uint32_t expected;
+    } cases[] = {{FM_PROP_AUDIO_PATH, 0xC}, {FM_PROP_STATUS, 0xB}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.property);
+        fm_test_stack::clearCalls();
+        uint32_t value = kUntouched;
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, c.expected);
+        EXPECT_THAT(fm_test_stack::calls(), ElementsAre(Call{"FM_GetCurrentStatus", {H}}));
+    }
+}
+
+TEST_F(PropertyTest, PollingReportsThroughATimerMessageOfTheWaitingThreadArrive) {
+    openPowered();
+    fm_test_stack::setAnswer("FM_RssiGet", {commandStatus(FMS_CMD_GET_RSSI, FMS_SUCCESSED, 17)},
+                             Delivery::CallerTimer);
+    fm_test_stack::setAnswer("FM_GetMoSt", {commandStatus(FMS_CMD_GET_MOST, FMS_SUCCESSED, 5)},
+                             Delivery::CallerTimer);
+    uint32_t value = kUntouched;
+    EXPECT_EQ(FMGetProp(handle_, FM_PROP_RSSI, &value), FM_ERROR_SUCCESS);
+    EXPECT_EQ(value, 17u);
+    EXPECT_EQ(FMGetProp(handle_, FM_PROP_MONO_STEREO, &value), FM_ERROR_SUCCESS);
+    EXPECT_EQ(value, 5u);
+}
+
+TEST_F(PropertyTest, PollingReportsBeforeTheWaitAreNotLost) {
+    openPowered();
+    fm_test_stack::setAnswer("FM_RssiGet", {commandStatus(FMS_CMD_GET_RSSI, FMS_SUCCESSED, 23)},
+                             Delivery::InsideEntry);
+    uint32_t value = kUntouched;
+    EXPECT_EQ(FMGetProp(handle_, FM_PROP_RSSI, &value), FM_ERROR_SUCCESS);
+    EXPECT_EQ(value, 23u);
+}
+
+// The two query time-outs: 5000 ms each.
+TEST_F(PropertyTest, UnansweredSignalStrengthTimesOutWith31) {
+    openPowered();
+    fm_test_stack::clearAnswer("FM_RssiGet");
+    uint32_t value = kUntouched;
+    EXPECT_EQ(FMGetProp(handle_, FM_PROP_RSSI, &value), FM_ERROR_GEN_FAILURE);
+    EXPECT_EQ(value, kUntouched);
+}
+
+TEST_F(PropertyTest, UnansweredQueryReturnsTheRecordedValue) {
+    openPowered();
+    ASSERT_EQ(FMSetProp(handle_, FM_PROP_DEEMPHASIS, 257), FM_ERROR_SUCCESS);
+    fm_test_stack::clearAnswer("FM_GetDemphMode");
+    uint32_t value = kUntouched;
+    EXPECT_EQ(FMGetProp(handle_, FM_PROP_DEEMPHASIS, &value), FM_ERROR_SUCCESS);
+    EXPECT_EQ(value, 257u);
+}
+
+}  // namespace
+}  // namespace fm_session_test

@@ -1,0 +1,205 @@
+// The stack's events: debug lines, frequency reports, tune and seek statuses with the band-2
+// continuation.
+#include <optional>
+
+#include "session_fixture.hpp"
+
+namespace fm_session_test {
+namespace {
+
+using fm_test_stack::commandStatus;
+using fm_test_stack::deliverNow;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+struct Notice {
+    uint32_t kind;
+    uint32_t frequency;
+    uint32_t reason;
+    bool operator==(const Notice &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Notice &n) {
+    return out << "{kind " << n.kind << ", " << n.frequency << " kHz, reason " << n.reason << "}";
+}
+
+class StackEventTest : public SessionTest {
+  protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        event_ = PlatformCreateEvent();
+        ASSERT_NE(event_, nullptr);
+    }
+    void TearDown() override {
+        SessionTest::TearDown();
+        PlatformCloseEvent(event_);
+    }
+
+    // Powered on with a client event registered and the queue empty.
+    void openWithClient(uint32_t band = 0) {
+        openPowered(band);
+        ASSERT_EQ(FMRegisterEvent(handle_, event_), FM_ERROR_SUCCESS);
+    }
+
+    // Every frequency notice queued since the last call.
+    std::vector<Notice> notices() {
+        std::vector<Notice> out;
+        for (;;) {
+            FmNotification *record = nullptr;
+            EXPECT_EQ(FMGetNotification(handle_, &record), FM_ERROR_SUCCESS);
+            if (record == nullptr) return out;
+            if (record->kind == FmNotifyFrequency) {
+                out.push_back({record->kind, record->frequency, record->reason});
+            }
+        }
+    }
+
+    uint32_t frequency() {
+        uint32_t value = 0;
+        EXPECT_EQ(FMGetProp(handle_, FM_PROP_FREQUENCY, &value), FM_ERROR_SUCCESS);
+        return value;
+    }
+
+    void *event_ = nullptr;
+};
+
+TEST_F(StackEventTest, CommandStatusesWriteOneDebugLineEach) {
+    const struct {
+        uint8_t command;
+        uint8_t status;
+        uint32_t value;
+        const char *line;
+    } cases[] = {
+        {FMS_CMD_POWER_ON, FMS_SUCCESSED, 0,
+         "Status: cmd: power on, status: successed, value: 0 .\r\n"},
+        {31, 12, 5, "Status: cmd: handle hw mal, status: failed already pending, value: 5 .\r\n"},
+        {FMS_CMD_TUNE, FMS_PENDING, 0xFFFFFFFFu,
+         "Status: cmd: tune, status: pending, value: -1 .\r\n"},
+        {16, 11, 7,
+         "Status: cmd: set RDS/RBDS mode, status: pending update cmd params, value: 7 .\r\n"},
+        // The known codes without names.
+        {32, 13, 1, "Status: cmd: (unnamed), status: (unnamed), value: 1 .\r\n"},
+        {32, 0, 2, "Status: cmd: (unnamed), status: successed, value: 2 .\r\n"},
+        {40, 0, 7, "Invalid cmd: 40, status: 0, value: 7 .\r\n"},
+        {FMS_CMD_GET_RSSI, 20, 3, "Invalid cmd: 8, status: 20, value: 3 .\r\n"},
+        {255, 255, 0x80000000u, "Invalid cmd: 255, status: 255, value: -2147483648 .\r\n"},
+    };
+    open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(deliverNow(commandStatus(c.command, c.status, c.value)));
+        EXPECT_THAT(DebugLog::take(), ElementsAre(c.line));
+    }
+}
+
+TEST_F(StackEventTest, EventTypesOutsideOneToEightWriteTheInvalidLine) {
+    const struct {
+        uint8_t type;
+        std::optional<std::string> line;
+    } cases[] = {
+        {0, "Invalid event type: 0 \r\n"},
+        {9, "Invalid event type: 9 \r\n"},
+        {200, "Invalid event type: 200 \r\n"},
+        {3, std::nullopt},
+        {4, std::nullopt},
+        {6, std::nullopt},
+    };
+    open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        ASSERT_TRUE(deliverNow(fm_test_stack::bareEvent(c.type)));
+        if (c.line) {
+            EXPECT_THAT(DebugLog::take(), ElementsAre(*c.line));
+        } else {
+            EXPECT_THAT(DebugLog::take(), IsEmpty());
+        }
+    }
+    ASSERT_TRUE(deliverNow(fm_test_stack::byteEvent(0x55)));
+    EXPECT_THAT(DebugLog::take(), IsEmpty());
+}
+
+TEST_F(StackEventTest, FrequencyReportsArePublished) {
+    openWithClient();
+    ASSERT_TRUE(deliverNow(fm_test_stack::frequencyEvent(99100)));
+    EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 99100, FM_REASON_TUNED}));
+    EXPECT_EQ(frequency(), 99100u);
+    ASSERT_TRUE(deliverNow(fm_test_stack::frequencyReport(101300)));
+    EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 101300, FM_REASON_STACK_REPORT}));
+    EXPECT_EQ(frequency(), 101300u);
+}
+
+TEST_F(StackEventTest, TuneAndSeekStatusesArePublishedWithTheirReasons) {
+    const struct {
+        uint32_t band;
+        uint8_t command;
+        uint8_t status;
+        uint32_t kHz;
+        uint32_t reason;
+    } cases[] = {
+        {0, FMS_CMD_TUNE, FMS_SUCCESSED, 95000, FM_REASON_TUNED},
+        {0, FMS_CMD_TUNE, FMS_FAILED, 95100, FM_REASON_TUNED},  // the status is not examined
+        {0, FMS_CMD_SEEK, FMS_SEEK_SUCCESSED, 96000, FM_REASON_SEEK_ENDED},
+        {2, FMS_CMD_SEEK, FMS_SEEK_STOPPED, 89000, FM_REASON_SEEK_ENDED},
+        {0, FMS_CMD_SEEK, FMS_SEEK_REACHED_BAND_LIMIT, 108000, FM_REASON_SEEK_BAND_LIMIT},
+        {1, FMS_CMD_SEEK, FMS_SEEK_REACHED_BAND_LIMIT, 91000, FM_REASON_SEEK_BAND_LIMIT},
+        {0, FMS_CMD_SEEK, FMS_SEEK_REACHED_BAND_LIMIT, 87500, FM_REASON_SEEK_BAND_LIMIT},
+        // Band 2 carries a seek over only between 87500 and 91000.
+        {2, FMS_CMD_SEEK, FMS_SEEK_REACHED_BAND_LIMIT, 91001, FM_REASON_SEEK_BAND_LIMIT},
+        {2, FMS_CMD_SEEK, FMS_SEEK_REACHED_BAND_LIMIT, 87499, FM_REASON_SEEK_BAND_LIMIT},
+        {2, FMS_CMD_SEEK, FMS_SEEK_REACHED_BAND_LIMIT, 108000, FM_REASON_SEEK_BAND_LIMIT},
+    };
+    openWithClient();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.band << " cmd " << int(c.command) << " status "
+                                        << int(c.status) << " " << c.kHz);
+        ASSERT_EQ(FMSetProp(handle_, FM_PROP_BAND, c.band), FM_ERROR_SUCCESS);
+        fm_test_stack::clearCalls();
+        ASSERT_TRUE(deliverNow(commandStatus(c.command, c.status, c.kHz)));
+        EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, c.kHz, c.reason}));
+        EXPECT_EQ(frequency(), c.kHz);
+        EXPECT_THAT(fm_test_stack::calls(), IsEmpty());
+    }
+}
+
+TEST_F(StackEventTest, SeekStoppedAtABandEdgeInBandTwoCarriesOnInTheOtherBand) {
+    const struct {
+        uint32_t setupKHz;  // tuned first, which leaves the stack band at 1 or 0
+        uint32_t edgeKHz;
+        std::vector<Call> calls;
+    } cases[] = {
+        {80000, 91000, {{"FM_SetBand", {H, 0}}, {"FM_Tune", {H, 91000}}, {"FM_Seek", {H, 0, 1}}}},
+        {100000, 87500, {{"FM_SetBand", {H, 1}}, {"FM_Tune", {H, 87500}}, {"FM_Seek", {H, 0, 0}}}},
+        {80000, 87500, {{"FM_SetBand", {H, 0}}, {"FM_Tune", {H, 87500}}, {"FM_Seek", {H, 0, 1}}}},
+    };
+    openWithClient(2);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.edgeKHz);
+        ASSERT_EQ(FMSetProp(handle_, FM_PROP_FREQUENCY, c.setupKHz), FM_ERROR_SUCCESS);
+        notices();
+        fm_test_stack::clearCalls();
+        ASSERT_TRUE(
+            deliverNow(commandStatus(FMS_CMD_SEEK, FMS_SEEK_REACHED_BAND_LIMIT, c.edgeKHz)));
+        EXPECT_EQ(fm_test_stack::calls(), c.calls);
+        EXPECT_THAT(notices(), IsEmpty());
+        EXPECT_EQ(frequency(), c.setupKHz);
+        // The continuation's own tune is swallowed once; the next one is published.
+        ASSERT_TRUE(deliverNow(commandStatus(FMS_CMD_TUNE, FMS_SUCCESSED, c.edgeKHz)));
+        EXPECT_THAT(notices(), IsEmpty());
+        ASSERT_TRUE(deliverNow(commandStatus(FMS_CMD_SEEK, FMS_SEEK_SUCCESSED, 89300)));
+        EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 89300, FM_REASON_SEEK_ENDED}));
+    }
+}
+
+TEST_F(StackEventTest, TheTuneOfASeekWrapIsNotPublished) {
+    openWithClient(2);
+    ASSERT_EQ(FMSetProp(handle_, FM_PROP_FREQUENCY, 108000), FM_ERROR_SUCCESS);
+    notices();
+    ASSERT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_SUCCESS);
+    ASSERT_TRUE(deliverNow(commandStatus(FMS_CMD_TUNE, FMS_SUCCESSED, 76000)));
+    EXPECT_THAT(notices(), IsEmpty());
+    ASSERT_TRUE(deliverNow(commandStatus(FMS_CMD_TUNE, FMS_SUCCESSED, 76100)));
+    EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 76100, FM_REASON_TUNED}));
+}
+
+}  // namespace
+}  // namespace fm_session_test
