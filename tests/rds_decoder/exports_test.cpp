@@ -1,0 +1,132 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <tavrin.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "decoder_fixture.hpp"
+#include "station_events.hpp"
+
+namespace rdstest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+using ExportsTest = DecoderTest;
+
+TEST_F(ExportsTest, BeforeAnyDataEverythingReadsZeroOrEmpty) {
+    char16_t ps[RDS_PS_UNITS];
+    char16_t text[RDS_TEXT_UNITS];
+    std::fill(std::begin(ps), std::end(ps), u'#');
+    std::fill(std::begin(text), std::end(text), u'#');
+    EXPECT_EQ(RdsGetPSname(ps), 0);
+    EXPECT_EQ(RdsGetTxt(text), 0);
+    EXPECT_EQ(ps[0], 0);
+    EXPECT_EQ(text[0], 0);
+    EXPECT_EQ(ps[1], u'#');  // nothing is written after the terminator
+    EXPECT_EQ(text[1], u'#');
+
+    EXPECT_EQ(snapshot(), (Snapshot{u"", u"", {}, {}, {}, {}, 0}));
+    EXPECT_EQ(RdsGetFrequency(), 0);
+    EXPECT_EQ(RdsDebug(), 0);
+}
+
+TEST_F(ExportsTest, IntegerGettersWriteTheirOutputsInOrder) {
+    decode(group0A(0, 0, {.tp = 1, .pty = 7, .ta = 0, .ms = 1}, 0x5A3C));
+    int32_t out[9];
+    std::fill(std::begin(out), std::end(out), -99);
+    EXPECT_EQ(RdsGetPI(&out[0], &out[1], &out[2], &out[3], &out[4], &out[5]), 0);
+    EXPECT_THAT((std::vector<int32_t>(out, out + 6)), ElementsAre(5, 10, 0x3C, 2, 7, 1));
+
+    decode(anyGroup(14, 0, 0, 0, 0));  // 14A only: seen8A 0, seen14A 1, seen4A 0
+    EXPECT_EQ(RdsGetGroupInfo(&out[0], &out[1], &out[2]), 0);
+    EXPECT_THAT((std::vector<int32_t>(out, out + 3)), ElementsAre(0, 1, 0));
+
+    decode(group4A(55199, 21, 7, -4));  // 3 January 2010, 19:07 local
+    EXPECT_EQ(
+        RdsGetDate(&out[0], &out[1], &out[2], &out[3], &out[4], &out[5], &out[6], &out[7], &out[8]),
+        0);
+    EXPECT_THAT(out, ElementsAre(-4, 19, 7, 2010, 1, 3, 7, 53, 2009));
+
+    decode(group0A(3, 0, {.di = 1}));
+    decode(group0A(1, 0, {.di = 1}));
+    decode(group0A(0, 0));
+    EXPECT_EQ(RdsGetDI(&out[0], &out[1], &out[2], &out[3]), 0);
+    EXPECT_THAT((std::vector<int32_t>(out, out + 4)), ElementsAre(1, 0, 1, 0));
+}
+
+TEST_F(ExportsTest, PsCopyStopsAtItsTerminator) {
+    for (int s = 0; s < 4; ++s) decode(group0A(s, chars2('a' + s, 'A' + s)));
+    char16_t buffer[RDS_PS_UNITS + 2];
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    RdsGetPSname(buffer);
+    EXPECT_EQ(std::u16string(buffer, 9), std::u16string(u"aAbBcCdD\0", 9));
+    EXPECT_EQ(buffer[9], u'#');
+
+    decode(group0A(0, chars2('z', 'Z')));  // the older characters stay behind the terminator
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    RdsGetPSname(buffer);
+    EXPECT_EQ(std::u16string(buffer, 4), std::u16string(u"zZ\0#", 4));
+}
+
+int32_t lastTestCode = 0;
+std::thread::id lastTestThread;
+void testCallback(int32_t code) {
+    lastTestCode = code;
+    lastTestThread = std::this_thread::get_id();
+}
+
+TEST_F(ExportsTest, TestCallbackRunsOnTheCallingThreadOrReportsNone) {
+    EXPECT_EQ(RdsTestCallback(7), -1);
+    EXPECT_EQ(RdsRegisterCallback(testCallback), 0);
+    lastTestCode = 0;
+    std::thread caller([] { EXPECT_EQ(RdsTestCallback(7), 0); });
+    const std::thread::id callerId = caller.get_id();
+    caller.join();
+    EXPECT_EQ(lastTestCode, 7);
+    EXPECT_EQ(lastTestThread, callerId);
+    EXPECT_EQ(RdsTestCallback(-3), 0);  // any code is passed as it is
+    EXPECT_EQ(lastTestCode, -3);
+}
+
+TEST_F(ExportsTest, RegisteringNullStopsEveryCallback) {
+    RdsRegisterCallback(recordingCallback);
+    tavrin::onFrequencyChange(98000, 4);
+    EXPECT_THAT(callbackCodes(), ElementsAre(RdsCbFrequencyBase + 4));
+
+    EXPECT_EQ(RdsRegisterCallback(nullptr), 0);
+    callbackRecords().clear();
+    tavrin::onFrequencyChange(98100, 0);
+    for (int zero = 0; zero < 3; ++zero) {
+        decode(group0A(0, 0));
+        decode(group2A(0, zero % 2, 0, 0));
+    }
+    decode(group4A(45218, 14, 30, 0));
+    EXPECT_EQ(RdsTestCallback(1), -1);
+    EXPECT_THAT(callbackRecords(), IsEmpty());
+    EXPECT_EQ(RdsGetFrequency(), 98100);
+}
+
+TEST_F(ExportsTest, ReplacingTheCallbackTakesEffectAtOnce) {
+    static std::vector<int> calls;
+    calls.clear();
+    RdsRegisterCallback([](int32_t) { calls.push_back(1); });
+    RdsTestCallback(0);
+    RdsRegisterCallback([](int32_t) { calls.push_back(2); });
+    RdsTestCallback(0);
+    EXPECT_THAT(calls, ElementsAre(1, 2));
+}
+
+TEST_F(ExportsTest, DebugReportsTheLastKindThePumpFetched) {
+    tavrin::setLastKind(1);
+    EXPECT_EQ(RdsDebug(), 1);
+    tavrin::setLastKind(0);
+    EXPECT_EQ(RdsDebug(), 0);
+    tavrin::setLastKind(9);  // unknown kinds are remembered too
+    EXPECT_EQ(RdsDebug(), 9);
+}
+
+}  // namespace
+}  // namespace rdstest
