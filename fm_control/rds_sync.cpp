@@ -34,6 +34,25 @@ inline uint16_t blockValue(const uint8_t *block) {
     return static_cast<uint16_t>((block[0] << 8) | block[1]);
 }
 
+// The four status bytes, A in the high byte.
+inline uint32_t statusWord(const uint8_t *group) {
+    return (static_cast<uint32_t>(group[kStatusByte]) << 24) |
+           (static_cast<uint32_t>(group[kBlockB + kStatusByte]) << 16) |
+           (static_cast<uint32_t>(group[kBlockC + kStatusByte]) << 8) |
+           static_cast<uint32_t>(group[kBlockD + kStatusByte]);
+}
+
+// Accepted: exactly the clean word, or the clean word once the error bits are ignored. The
+// first is a case of the second, so one test covers both.
+inline bool statusAccepted(uint32_t word) {
+    return (word & kIgnoreErrorBits) == kCleanStatusWord;
+}
+
+// 0 for the clean word, whose bytes have no error bit.
+inline uint32_t errorFlags(uint32_t word) {
+    return (word >> kErrorBitShift) & kErrorFlagBits;
+}
+
 inline void writeGroup(RdsGroupRecord *entry, const uint8_t *group, uint32_t flags) {
     entry->size = kGroupRecordSize;
     entry->blockA = blockValue(group);
@@ -46,16 +65,9 @@ inline void writeGroup(RdsGroupRecord *entry, const uint8_t *group, uint32_t fla
 }  // namespace
 
 bool FmSession::checkGroupStatus(const uint8_t *at, uint32_t *flags) const {
-    const uint32_t word = (static_cast<uint32_t>(at[kStatusByte]) << 24) |
-                          (static_cast<uint32_t>(at[kBlockB + kStatusByte]) << 16) |
-                          (static_cast<uint32_t>(at[kBlockC + kStatusByte]) << 8) |
-                          static_cast<uint32_t>(at[kBlockD + kStatusByte]);
-    if (word == kCleanStatusWord) {
-        *flags = 0;
-        return true;
-    }
-    if ((word & kIgnoreErrorBits) != kCleanStatusWord) return false;
-    *flags = (word >> kErrorBitShift) & kErrorFlagBits;
+    const uint32_t word = statusWord(at);
+    if (!statusAccepted(word)) return false;
+    *flags = errorFlags(word);
     return true;
 }
 
@@ -138,8 +150,22 @@ bool FmSession::appendRdsBytes(const uint8_t *bytes, int count) {
 int FmSession::cutRdsGroups(RdsGroupRecord *out) {
     if (rdsBuffer == nullptr) return 0;
     const uint8_t *p = rdsBuffer;
+    const uint8_t *const end = rdsBuffer + rdsHeld;
     int written = 0;
-    while (rdsHeld - (p - rdsBuffer) >= kGroupBytes) {
+    while (end - p >= kGroupBytes) {
+        // Locked onto a clean stream every group starts where the last one ended: the first
+        // position that findNextGroup's locked scan would test, tested here without the call.
+        if (rdsPi != kRdsNotSynchronised) {
+            const uint32_t pi = rdsPi;
+            while (end - p >= kGroupBytes) {
+                const uint32_t word = statusWord(p);
+                if (blockValue(p) != pi || !statusAccepted(word)) break;
+                if (out != nullptr) writeGroup(out + written, p, errorFlags(word));
+                ++written;
+                p += kGroupBytes;
+            }
+            if (end - p < kGroupBytes) break;
+        }
         uint32_t flags = 0;
         const uint8_t *group = findNextGroup(p, &flags);
         if (group == nullptr) return written;  // findNextGroup compacted the buffer
@@ -147,7 +173,7 @@ int FmSession::cutRdsGroups(RdsGroupRecord *out) {
         ++written;
         p = group + kGroupBytes;
     }
-    const ptrdiff_t rest = rdsHeld - (p - rdsBuffer);
+    const ptrdiff_t rest = end - p;
     std::memmove(rdsBuffer, p, static_cast<size_t>(rest));
     rdsHeld = static_cast<int32_t>(rest);
     return written;
