@@ -21,12 +21,13 @@ constexpr uint8_t kDiStereoDynamicPty = 0x9;
 }  // namespace
 
 std::vector<std::string> scrollingPsFrames(const std::string &text, size_t stepChars) {
-    const std::string padded = std::string(kPsChars, ' ') + text;
+    // The text runs through the eight places and comes round again after a gap.
+    const std::string loop = text + "   ";
     std::vector<std::string> frames;
     if (stepChars == 0) stepChars = 1;
-    for (size_t at = 0; at + 1 < padded.size(); at += stepChars) {
-        std::string frame = padded.substr(at, kPsChars);
-        frame.resize(kPsChars, ' ');
+    for (size_t at = 0; at < loop.size(); at += stepChars) {
+        std::string frame;
+        for (size_t i = 0; i < kPsChars; ++i) frame.push_back(loop[(at + i) % loop.size()]);
         frames.push_back(frame);
     }
     return frames;

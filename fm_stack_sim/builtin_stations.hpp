@@ -9,7 +9,8 @@ namespace fmsim {
 // weak to stop a seek at the default search level.
 StationList builtinStations();
 
-// Frames of a PS that scrolls text through the eight places, stepChars at a time.
+// Frames of a PS that scrolls text through the eight places, stepChars at a time, from the
+// text's first eight characters on.
 std::vector<std::string> scrollingPsFrames(const std::string &text, size_t stepChars);
 
 }  // namespace fmsim

@@ -1,0 +1,120 @@
+#include "listen.hpp"
+
+#include <cstdio>
+
+#include "interrupt.hpp"
+#include "output.hpp"
+#include "rds_text.hpp"
+
+namespace fmradio {
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(250);
+
+}  // namespace
+
+void ChangeTracker::onEvents(const std::vector<RadioEvent> &events, double seconds, Radio &radio) {
+    for (const RadioEvent &e : events) {
+        if (e.kind == RadioEvent::Frequency) {
+            haveRds_ = false;
+            ps_.clear();
+            rt_.clear();
+            groups_.clear();
+            pty_ = traffic_ = music_ = -1;
+            continue;
+        }
+        const StationSnapshot s = radio.snapshot();
+        if (e.kind == RadioEvent::PsComplete && e.text != ps_) {
+            ps_ = e.text;
+            onSnapshot(s, seconds);  // PI and flags are now the station's own
+            emit_("ps", seconds, s, e.text);
+        } else if (e.kind == RadioEvent::RadioTextComplete && e.text != rt_) {
+            rt_ = e.text;
+            StationSnapshot withText = s;
+            withText.radioText = e.text;
+            emit_("rt", seconds, withText, e.text);
+        } else if (e.kind == RadioEvent::ClockTime && e.text != clock_) {
+            clock_ = e.text;
+            StationSnapshot withClock = s;
+            withClock.hasClock = true;
+            withClock.clockTime = e.text;
+            emit_("clock", seconds, withClock, e.text);
+        }
+    }
+}
+
+void ChangeTracker::onSnapshot(const StationSnapshot &s, double seconds) {
+    if (!s.hasRds) return;
+    if (!haveRds_ || s.pi != pi_) {
+        haveRds_ = true;
+        pi_ = s.pi;
+        emit_("pi", seconds, s, formatPi(s.pi));
+    }
+    if (s.pty != pty_) {
+        pty_ = s.pty;
+        emit_("pty", seconds, s, std::to_string(s.pty) + " " + ptyName(s.pty));
+    }
+    const int traffic = (s.tp ? 2 : 0) + (s.ta ? 1 : 0);
+    if (traffic != traffic_) {
+        traffic_ = traffic;
+        emit_("traffic", seconds, s,
+              std::string(s.tp ? "TP" : "no TP") + (s.ta ? ", TA: traffic announcement" : ""));
+    }
+    if (static_cast<int>(s.music) != music_) {
+        music_ = s.music;
+        emit_("ms", seconds, s, s.music ? "music" : "speech");
+    }
+    const std::string groups = groupsSeen(s);
+    if (groups != groups_ && !groups.empty()) {
+        groups_ = groups;
+        emit_("groups", seconds, s, groups);
+    }
+}
+
+int runListen(const Options &options) {
+    catchInterrupts();
+    std::string error;
+    auto radio = Radio::open(options, &error);
+    if (!radio) {
+        std::fprintf(stderr, "fmradio: %s\n", error.c_str());
+        return 1;
+    }
+    if (!radio->tune(*options.frequencyKHz, &error)) {
+        std::fprintf(stderr, "fmradio: %s\n", error.c_str());
+        return 1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const bool json = options.json;
+    ChangeTracker tracker([json](const std::string &event, double t, const StationSnapshot &s,
+                                 const std::string &text) {
+        if (json) {
+            std::printf("%s\n", eventJson(event, t, s).c_str());
+        } else {
+            std::printf("%s\n", eventLine(event, t, text).c_str());
+        }
+        std::fflush(stdout);
+    });
+    StationSnapshot tuned = radio->snapshot();
+    tuned.hasRds = false;
+    const std::string where =
+        formatMHz(*options.frequencyKHz) + " MHz, signal " + std::to_string(radio->signal());
+    if (json) {
+        std::printf("%s\n", eventJson("tuned", 0.0, tuned).c_str());
+    } else {
+        std::printf("%s\n", eventLine("tuned", 0.0, where).c_str());
+    }
+    std::fflush(stdout);
+    radio->takeEvents();  // the tune itself
+    while (!interrupted() && (!options.seconds || elapsed() < *options.seconds)) {
+        radio->waitForEvent(kPollInterval);
+        const double t = elapsed();
+        tracker.onEvents(radio->takeEvents(), t, *radio);
+        tracker.onSnapshot(radio->snapshot(), t);
+    }
+    return 0;
+}
+
+}  // namespace fmradio

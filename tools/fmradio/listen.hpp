@@ -1,0 +1,34 @@
+// fmradio listen FREQ: tune and report every decoded change as it happens.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "options.hpp"
+#include "radio.hpp"
+
+namespace fmradio {
+
+// Follows the station: each change (PS, radiotext, clock time, PI, PTY, TP/TA, M/S, group
+// types) becomes one call of emit(event name, seconds since tuning, snapshot, text).
+class ChangeTracker {
+  public:
+    using Emit = std::function<void(const std::string &, double, const StationSnapshot &,
+                                    const std::string &)>;
+    explicit ChangeTracker(Emit emit) : emit_(std::move(emit)) {}
+    void onEvents(const std::vector<RadioEvent> &events, double seconds, Radio &radio);
+    void onSnapshot(const StationSnapshot &s, double seconds);
+
+  private:
+    Emit emit_;
+    bool haveRds_ = false;
+    std::string ps_, rt_, clock_, groups_;
+    uint32_t pi_ = 0;
+    int pty_ = -1;
+    int traffic_ = -1;
+    int music_ = -1;
+};
+
+int runListen(const Options &options);
+
+}  // namespace fmradio

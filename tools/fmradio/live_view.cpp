@@ -1,0 +1,234 @@
+#include "live_view.hpp"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "interrupt.hpp"
+#include "output.hpp"
+#include "rds_text.hpp"
+
+namespace fmradio {
+namespace {
+
+constexpr uint32_t kVolumeStep = 10;
+constexpr uint32_t kMaxVolume = 100;
+constexpr int kPollMs = 100;
+constexpr auto kSignalRefresh = std::chrono::milliseconds(1000);
+constexpr uint32_t kStartKHz = 87500;
+constexpr size_t kDefaultWidth = 80;
+constexpr size_t kMinWidth = 40;
+constexpr char kEsc = '\x1b';
+
+const char *const kEnterScreen = "\x1b[?1049h\x1b[?25l";  // alternate screen, no cursor
+const char *const kLeaveScreen = "\x1b[?25h\x1b[?1049l";
+const char *const kHome = "\x1b[H";
+const char *const kClearLine = "\x1b[K";
+const char *const kClearBelow = "\x1b[J";
+
+// Raw keys and the alternate screen while it lives; the terminal as it was afterwards.
+class TerminalSession {
+  public:
+    TerminalSession() {
+        if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+        termios raw = saved_;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+        active_ = true;
+        std::fputs(kEnterScreen, stdout);
+        std::fflush(stdout);
+    }
+    ~TerminalSession() {
+        if (!active_) return;
+        std::fputs(kLeaveScreen, stdout);
+        std::fflush(stdout);
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    }
+    TerminalSession(const TerminalSession &) = delete;
+    TerminalSession &operator=(const TerminalSession &) = delete;
+    bool active() const { return active_; }
+
+  private:
+    termios saved_{};
+    bool active_ = false;
+};
+
+size_t terminalWidth() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= kMinWidth) return ws.ws_col;
+    return kDefaultWidth;
+}
+
+// Cuts to width display columns (UTF-8 aware).
+std::string fit(const std::string &s, size_t width) {
+    size_t cols = 0, i = 0;
+    for (; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        if (cols == width) break;
+        ++cols;
+    }
+    return s.substr(0, i);
+}
+
+}  // namespace
+
+KeyAction decodeKey(const std::string &bytes, size_t *used) {
+    *used = bytes.empty() ? 0 : 1;
+    if (bytes.empty()) return KeyAction::None;
+    if (bytes[0] == kEsc) {
+        if (bytes.size() >= 3 && (bytes[1] == '[' || bytes[1] == 'O')) {
+            *used = 3;
+            if (bytes[2] == 'A') return KeyAction::SeekUp;
+            if (bytes[2] == 'B') return KeyAction::SeekDown;
+            if (bytes[2] == 'C') return KeyAction::VolumeUp;
+            if (bytes[2] == 'D') return KeyAction::VolumeDown;
+            return KeyAction::None;
+        }
+        return KeyAction::Quit;  // a lone Escape
+    }
+    switch (bytes[0]) {
+        case 'k':
+        case 'u':
+            return KeyAction::SeekUp;
+        case 'j':
+        case 'd':
+            return KeyAction::SeekDown;
+        case '+':
+        case '=':
+            return KeyAction::VolumeUp;
+        case '-':
+        case '_':
+            return KeyAction::VolumeDown;
+        case 'm':
+        case 'M':
+            return KeyAction::Mute;
+        case 'q':
+        case 'Q':
+        case 3 /* Ctrl-C */:
+            return KeyAction::Quit;
+        default:
+            return KeyAction::None;
+    }
+}
+
+std::vector<std::string> renderScreen(const LiveState &st, size_t width) {
+    const StationSnapshot &s = st.station;
+    std::vector<std::string> lines;
+    const std::string rule(width > 2 ? width - 2 : 0, '-');
+    lines.push_back(" fmradio live");
+    lines.push_back(" " + rule);
+    std::string head = "  " + formatMHz(s.frequencyKHz) + " MHz   signal " +
+                       std::to_string(st.signal) + "   volume " + std::to_string(st.volume) + "%" +
+                       (st.muted ? "   [MUTED]" : "");
+    if (st.seeking) head += st.seekUp ? "   seeking up..." : "   seeking down...";
+    lines.push_back(head);
+    lines.push_back("");
+    if (s.hasRds) {
+        lines.push_back("  PS     " + s.ps + "    PI " + formatPi(s.pi));
+        lines.push_back("  PTY    " + std::to_string(s.pty) + " " + ptyName(s.pty) + "    " +
+                        (s.tp ? "TP" : "--") + " " + (s.ta ? "TA (traffic announcement)" : "--") +
+                        "    " + (s.music ? "music" : "speech") + (s.di[0] ? ", stereo" : ""));
+        lines.push_back("  Text   " + s.radioText);
+        lines.push_back("  Time   " + (s.hasClock ? s.clockTime : std::string("-")));
+        lines.push_back("  Groups " + groupsSeen(s));
+    } else {
+        lines.push_back(st.seeking ? "  ..." : "  (no RDS yet)");
+        for (int i = 0; i < 4; ++i) lines.push_back("");
+    }
+    lines.push_back(" " + rule);
+    lines.push_back("  Up/k seek up   Down/j seek down   +/- volume   m mute   q quit");
+    for (auto &l : lines) l = fit(l, width);
+    return lines;
+}
+
+int runLive(const Options &options) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "fmradio: live needs a terminal (try listen or scan)\n");
+        return 1;
+    }
+    catchInterrupts();
+    std::string error;
+    auto radio = Radio::open(options, &error);
+    if (!radio) {
+        std::fprintf(stderr, "fmradio: %s\n", error.c_str());
+        return 1;
+    }
+    // A frequency given is tuned; otherwise the first station up from 87.5 MHz.
+    if (!radio->tune(options.frequencyKHz.value_or(kStartKHz), &error) ||
+        (!options.frequencyKHz && !radio->seek(true, &error))) {
+        std::fprintf(stderr, "fmradio: %s\n", error.c_str());
+        return 1;
+    }
+    TerminalSession terminal;
+    LiveState st;
+    st.volume = radio->volume();
+    st.signal = radio->signal();
+    uint64_t seekGeneration = 0;
+    auto lastSignal = std::chrono::steady_clock::now();
+    std::string pending;
+    bool quit = false;
+    while (!quit && !interrupted()) {
+        st.station = radio->snapshot();
+        st.muted = radio->muted();
+        if (st.seeking && radio->frequencyGeneration() != seekGeneration) {
+            st.seeking = false;
+            st.signal = radio->signal();
+            lastSignal = std::chrono::steady_clock::now();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!st.seeking && now - lastSignal >= kSignalRefresh) {
+            st.signal = radio->signal();
+            lastSignal = now;
+        }
+        std::string frame = kHome;
+        for (const auto &line : renderScreen(st, terminalWidth()))
+            frame += line + kClearLine + "\r\n";
+        frame += kClearBelow;
+        std::fputs(frame.c_str(), stdout);
+        std::fflush(stdout);
+
+        pollfd pfd{STDIN_FILENO, POLLIN, 0};
+        if (poll(&pfd, 1, kPollMs) > 0) {
+            char buf[64];
+            const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+            if (n > 0) pending.append(buf, static_cast<size_t>(n));
+        }
+        while (!pending.empty()) {
+            size_t used = 0;
+            const KeyAction a = decodeKey(pending, &used);
+            pending.erase(0, used);
+            switch (a) {
+                case KeyAction::SeekUp:
+                case KeyAction::SeekDown:
+                    seekGeneration = radio->frequencyGeneration();
+                    st.seekUp = a == KeyAction::SeekUp;
+                    st.seeking = radio->startSeek(st.seekUp);
+                    break;
+                case KeyAction::VolumeUp:
+                    radio->setVolume(std::min(kMaxVolume, st.volume + kVolumeStep));
+                    st.volume = radio->volume();
+                    break;
+                case KeyAction::VolumeDown:
+                    radio->setVolume(st.volume > kVolumeStep ? st.volume - kVolumeStep : 0);
+                    st.volume = radio->volume();
+                    break;
+                case KeyAction::Mute:
+                    radio->setMuted(!radio->muted());
+                    break;
+                case KeyAction::Quit:
+                    quit = true;
+                    break;
+                case KeyAction::None:
+                    break;
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace fmradio

@@ -1,0 +1,33 @@
+// fmradio live: a full-screen radio for people. It redraws in place on the terminal's
+// alternate screen and gives the terminal back as it found it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "options.hpp"
+#include "radio.hpp"
+
+namespace fmradio {
+
+enum class KeyAction { None, SeekUp, SeekDown, VolumeUp, VolumeDown, Mute, Quit };
+
+// Decodes the first key in bytes (arrow keys arrive as escape sequences); *used is how many
+// bytes it took (at least 1 when bytes is not empty).
+KeyAction decodeKey(const std::string &bytes, size_t *used);
+
+struct LiveState {
+    StationSnapshot station;
+    uint32_t signal = 0;
+    uint32_t volume = 0;
+    bool muted = false;
+    bool seeking = false;
+    bool seekUp = true;
+};
+
+// The screen's lines, each at most width columns.
+std::vector<std::string> renderScreen(const LiveState &state, size_t width);
+
+int runLive(const Options &options);
+
+}  // namespace fmradio

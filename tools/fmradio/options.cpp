@@ -1,0 +1,152 @@
+#include "options.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace fmradio {
+namespace {
+
+constexpr uint32_t kLowestKHz = 76000;
+constexpr uint32_t kHighestKHz = 108000;
+constexpr uint32_t kRasterKHz = 50;
+constexpr double kMhzBelow = 1000.0;  // smaller numbers are MHz, larger ones kHz
+constexpr double kMaxSpeed = 1000.0;
+
+std::optional<double> parseNumber(const std::string &text) {
+    if (text.empty()) return std::nullopt;
+    char *end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == nullptr || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+std::optional<uint32_t> parseFrequency(const std::string &text) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
+        return std::nullopt;
+    const auto v = parseNumber(text);
+    if (!v) return std::nullopt;
+    const double kHz = *v < kMhzBelow ? *v * 1000.0 : *v;
+    const double rounded = std::round(kHz);
+    if (std::fabs(kHz - rounded) > 1e-6) return std::nullopt;
+    if (rounded < kLowestKHz || rounded > kHighestKHz) return std::nullopt;
+    const auto f = static_cast<uint32_t>(rounded);
+    if (f % kRasterKHz != 0) return std::nullopt;
+    return f;
+}
+
+std::string usageText() {
+    return "Usage: fmradio [OPTIONS] COMMAND\n"
+           "\n"
+           "An FM radio on the command line: selvor drives the receiver, tavrin decodes RDS.\n"
+           "Without hardware it runs on the simulated stack and its built-in stations.\n"
+           "\n"
+           "Commands:\n"
+           "  scan                seek through 76.0-108.0 MHz and print a table of the\n"
+           "                      stations found, with their RDS\n"
+           "  listen FREQ         tune to FREQ and print every decoded change (PS, radiotext,\n"
+           "                      clock time, PTY, TP/TA, group types) until Ctrl-C\n"
+           "  live [FREQ]         a full-screen radio: Up/k seek up, Down/j seek down,\n"
+           "                      +/- volume, m mute, q quit\n"
+           "\n"
+           "FREQ is in MHz (99.5) or kHz (99500).\n"
+           "\n"
+           "Options:\n"
+           "  --json              line-delimited JSON, one object per event or station\n"
+           "  --seconds N         listen: stop after N seconds\n"
+           "  --stations FILE     stations of the simulated stack from FILE (JSON)\n"
+           "  --speed N           RDS of the simulated stack N times faster (1 to 1000)\n"
+           "  --debug             show the debug lines of selvor and tavrin on stderr\n"
+           "  -h, --help          show this help\n"
+           "\n"
+           "Exit status: 0 success, 1 the radio failed, 2 bad command line.\n";
+}
+
+std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string *error) {
+    Options o;
+    std::vector<std::string> words;
+    auto valueOf = [&](size_t *i, const std::string &name) -> std::optional<std::string> {
+        if (*i + 1 >= args.size()) {
+            *error = "option " + name + " needs a value";
+            return std::nullopt;
+        }
+        return args[++*i];
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (a == "-h" || a == "--help") {
+            o.command = Command::Help;
+            return o;
+        } else if (a == "--json") {
+            o.json = true;
+        } else if (a == "--debug") {
+            o.debug = true;
+        } else if (a == "--stations") {
+            auto v = valueOf(&i, a);
+            if (!v) return std::nullopt;
+            o.stationsFile = *v;
+        } else if (a == "--speed") {
+            auto v = valueOf(&i, a);
+            if (!v) return std::nullopt;
+            auto n = parseNumber(*v);
+            if (!n || *n < 1.0 || *n > kMaxSpeed) {
+                *error = "bad speed \"" + *v + "\": give a number from 1 to 1000";
+                return std::nullopt;
+            }
+            o.speed = *n;
+        } else if (a == "--seconds") {
+            auto v = valueOf(&i, a);
+            if (!v) return std::nullopt;
+            auto n = parseNumber(*v);
+            if (!n || *n <= 0.0) {
+                *error = "bad number of seconds \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.seconds = *n;
+        } else if (a.size() > 1 && a[0] == '-') {
+            *error = "unknown option " + a;
+            return std::nullopt;
+        } else {
+            words.push_back(a);
+        }
+    }
+    if (words.empty()) {
+        *error = "no command given (scan, listen FREQ or live)";
+        return std::nullopt;
+    }
+    const std::string &cmd = words[0];
+    size_t maxWords = 1;
+    if (cmd == "scan") {
+        o.command = Command::Scan;
+    } else if (cmd == "listen" || cmd == "live") {
+        o.command = cmd == "listen" ? Command::Listen : Command::Live;
+        maxWords = 2;
+        if (words.size() >= 2) {
+            o.frequencyKHz = parseFrequency(words[1]);
+            if (!o.frequencyKHz) {
+                *error = "bad frequency \"" + words[1] +
+                         "\": give MHz (99.5) or kHz (99500) from 76.0 to 108.0 MHz";
+                return std::nullopt;
+            }
+        } else if (o.command == Command::Listen) {
+            *error = "listen needs a frequency, for example: fmradio listen 99.5";
+            return std::nullopt;
+        }
+    } else {
+        *error = "unknown command \"" + cmd + "\" (scan, listen FREQ or live)";
+        return std::nullopt;
+    }
+    if (words.size() > maxWords) {
+        *error = "unexpected argument \"" + words[maxWords] + "\"";
+        return std::nullopt;
+    }
+    if (o.seconds && o.command != Command::Listen) {
+        *error = "--seconds goes with listen";
+        return std::nullopt;
+    }
+    return o;
+}
+
+}  // namespace fmradio

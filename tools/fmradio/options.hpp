@@ -1,0 +1,33 @@
+// The command line of fmradio.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fmradio {
+
+enum class Command { Scan, Listen, Live, Help };
+
+struct Options {
+    Command command = Command::Help;
+    std::optional<uint32_t> frequencyKHz;  // listen (required), live (optional)
+    std::optional<double> seconds;         // listen: stop after this long
+    bool json = false;
+    bool debug = false;
+    std::string stationsFile;
+    std::optional<double> speed;
+};
+
+// Parses argv (without the program name). On failure returns nullopt with a one-line message
+// in *error.
+std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string *error);
+
+// "99.5" and "99.50" are MHz, "99500" is kHz; 76.0 to 108.0 MHz on the 50 kHz raster.
+std::optional<uint32_t> parseFrequency(const std::string &text);
+
+// The text of --help.
+std::string usageText();
+
+}  // namespace fmradio

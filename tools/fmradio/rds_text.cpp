@@ -1,0 +1,117 @@
+#include "rds_text.hpp"
+
+#include <cstdio>
+
+namespace fmradio {
+namespace {
+
+void appendUtf8(std::string *out, uint32_t cp) {
+    if (cp < 0x80) {
+        out->push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace
+
+std::string rdsToUtf8(const char16_t *text, size_t maxUnits) {
+    constexpr char16_t kEnd = u'\r';
+    constexpr char16_t kFirstPrintable = 0x20;
+    constexpr char16_t kDelete = 0x7F;
+    constexpr char16_t kFirstLatin1Printable = 0xA0;
+    std::string out;
+    for (size_t i = 0; i < maxUnits && text[i] != 0 && text[i] != kEnd; ++i) {
+        char16_t c = text[i];
+        // Control codes would upset a terminal; they are shown as spaces.
+        if (c < kFirstPrintable || c == kDelete || (c > kDelete && c < kFirstLatin1Printable))
+            c = u' ';
+        appendUtf8(&out, c > 0xFF ? u'?' : c);
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::string utf16ToUtf8(const char16_t *text) {
+    std::string out;
+    for (size_t i = 0; text[i] != 0; ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            out.push_back('?');
+        } else {
+            appendUtf8(&out, c);
+        }
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+const char *ptyName(int pty) {
+    // EN 50067 annex F, programme type codes for Europe.
+    static constexpr const char *kNames[32] = {"None",
+                                               "News",
+                                               "Current affairs",
+                                               "Information",
+                                               "Sport",
+                                               "Education",
+                                               "Drama",
+                                               "Culture",
+                                               "Science",
+                                               "Varied",
+                                               "Pop music",
+                                               "Rock music",
+                                               "Easy listening",
+                                               "Light classical",
+                                               "Serious classical",
+                                               "Other music",
+                                               "Weather",
+                                               "Finance",
+                                               "Children's",
+                                               "Social affairs",
+                                               "Religion",
+                                               "Phone-in",
+                                               "Travel",
+                                               "Leisure",
+                                               "Jazz music",
+                                               "Country music",
+                                               "National music",
+                                               "Oldies music",
+                                               "Folk music",
+                                               "Documentary",
+                                               "Alarm test",
+                                               "Alarm"};
+    if (pty < 0 || pty > 31) return "";
+    return kNames[pty];
+}
+
+std::string formatMHz(uint32_t kHz) {
+    char buf[32];
+    if (kHz % 100 == 0) {
+        std::snprintf(buf, sizeof buf, "%u.%u", kHz / 1000, (kHz % 1000) / 100);
+    } else {
+        std::snprintf(buf, sizeof buf, "%u.%02u", kHz / 1000, (kHz % 1000) / 10);
+    }
+    return buf;
+}
+
+std::string formatPi(uint32_t pi) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%04X", pi & 0xFFFFu);
+    return buf;
+}
+
+std::string formatClockTime(int year, int month, int day, int hour, int minute,
+                            int offsetHalfHours) {
+    const int magnitude = offsetHalfHours < 0 ? -offsetHalfHours : offsetHalfHours;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:00%c%02d:%02d", year, month, day, hour,
+                  minute, offsetHalfHours < 0 ? '-' : '+', magnitude / 2, (magnitude % 2) * 30);
+    return buf;
+}
+
+}  // namespace fmradio
