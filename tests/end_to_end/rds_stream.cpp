@@ -171,7 +171,7 @@ void ChainTest::settle() {
     deliver({encode({radiotextGroup(kSettlePi, 1, false, "    "),
                      radiotextGroup(kSettlePi, 2, false, "    "),
                      radiotextGroup(kSettlePi, 3, false, "    ")})});
-    EXPECT_TRUE(waitFor([] { return radioText().empty() || radioText().size() == 16; }));
+    EXPECT_TRUE(waitFor([] { return RdsDebug() == static_cast<int32_t>(FmNotifyRdsGroups); }));
     deliverFrequency(kSettleFrequency + 100);
     EXPECT_TRUE(waitFor([] { return RdsGetFrequency() == kSettleFrequency + 100; }));
 }

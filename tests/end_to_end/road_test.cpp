@@ -38,6 +38,8 @@ TEST_F(ChainTest, StationGroupsThroughTheWholeChain) {
     groups.push_back(psGroup(kPi, 0, "RT", kFlags));  // completes the last PS cycle
 
     deliver(chunk(encode(groups), {1, 7, 13, 2, 25, 11, 40}));
+    // Every cycle's first segment reads "RT": the seventh callback marks the end.
+    ASSERT_TRUE(waitFor([] { return Callbacks::codes().size() >= 7; }));
     ASSERT_TRUE(waitFor([] { return psName() == u"RT"; }));
 
     int32_t country, area, reference, traffic, pty, ms;

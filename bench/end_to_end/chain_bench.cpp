@@ -1,0 +1,236 @@
+// The whole chain, from the stack's RDS-data event to tavrin's decoded state and client
+// callback: throughput, latency beside a bare two-thread event ping-pong, CPU time at the
+// real RDS rate, and memory over an hour of RDS delivered at speed.
+#include <benchmark/benchmark.h>
+#include <fm_platform.h>
+#include <selvor.h>
+#include <sys/syscall.h>
+#include <tavrin.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <platform.hpp>
+#include <string>
+#include <test_hooks.hpp>
+#include <test_stack.hpp>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint16_t kPi = 0xD314;
+constexpr double kGroupsPerSecond = 1187.5 / 104.0;  // 26 bits per block, 4 blocks a group
+
+std::atomic<uint64_t> callbacks{0};
+std::atomic<int64_t> lastCallbackNs{0};
+
+void onCallback(int32_t) {
+    lastCallbackNs.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
+    callbacks.fetch_add(1, std::memory_order_release);
+}
+
+// A 0A group with segment address 0: from the second one on, every one fires the callback.
+void appendSegmentZero(std::vector<uint8_t> &out, uint16_t chars) {
+    const uint16_t blocks[4] = {kPi, 0x0000, 0xE0CD, chars};
+    const uint8_t status[4] = {0x20, 0x21, 0x22, 0x24};
+    for (int k = 0; k < 4; ++k) {
+        out.push_back(static_cast<uint8_t>(blocks[k] >> 8));
+        out.push_back(static_cast<uint8_t>(blocks[k]));
+        out.push_back(status[k]);
+    }
+}
+
+struct Chain {
+    Chain() {
+        fm_test_stack::reset();
+        platform::hooks::setModulePath(u"FMS_API.dll",
+                                       std::string(FM_LIB_DIR) + "/libfm_test_stack.so");
+        handle = RdsInit();
+        RdsRegisterCallback(&onCallback);
+        // Synchronise once: the search needs two groups and a bit.
+        std::vector<uint8_t> start;
+        for (int i = 0; i < 3; ++i) appendSegmentZero(start, 0x4142);
+        deliver(start);
+        waitForCallbacks(1);
+    }
+    ~Chain() {
+        RdsExit();
+        fm_test_stack::reset();
+    }
+    static void deliver(const std::vector<uint8_t> &bytes) {
+        fm_test_stack::deliverNow(fm_test_stack::rdsData(bytes));
+    }
+    static void waitForCallbacks(uint64_t atLeast) {
+        while (callbacks.load(std::memory_order_acquire) < atLeast) std::this_thread::yield();
+    }
+    FmHandle handle;
+};
+
+uint64_t percentile(std::vector<int64_t> v, double p) {
+    std::sort(v.begin(), v.end());
+    return static_cast<uint64_t>(v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))]);
+}
+
+// Groups per second from the stack's event to the decoded state, ten groups an event.
+void BM_ChainThroughput(benchmark::State &state) {
+    Chain chain;
+    std::vector<uint8_t> chunk;
+    for (int i = 0; i < 10; ++i) appendSegmentZero(chunk, static_cast<uint16_t>(0x4130 + i));
+    uint64_t groups = 0;
+    for (auto _ : state) {
+        uint64_t target = callbacks.load() + 10;
+        Chain::deliver(chunk);
+        Chain::waitForCallbacks(target);
+        groups += 10;
+    }
+    state.counters["groups/s"] =
+        benchmark::Counter(static_cast<double>(groups), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ChainThroughput)->UseRealTime();
+
+// Latency from one RDS-data event (one group) on the stack's thread to the client callback.
+void BM_ChainLatency(benchmark::State &state) {
+    Chain chain;
+    std::vector<uint8_t> one;
+    appendSegmentZero(one, 0x5858);
+    std::vector<int64_t> samples;
+    for (auto _ : state) {
+        uint64_t target = callbacks.load() + 1;
+        int64_t sent = Clock::now().time_since_epoch().count();
+        Chain::deliver(one);
+        Chain::waitForCallbacks(target);
+        samples.push_back(lastCallbackNs.load(std::memory_order_acquire) - sent);
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));  // let the pump sleep again
+        state.ResumeTiming();
+    }
+    state.counters["p50_us"] = static_cast<double>(percentile(samples, 0.5)) / 1000.0;
+    state.counters["p99_us"] = static_cast<double>(percentile(samples, 0.99)) / 1000.0;
+}
+BENCHMARK(BM_ChainLatency)->Iterations(5000)->UseRealTime();
+
+// The floor: one thread sets an event, another that waits on it wakes.
+void BM_EventPingPong(benchmark::State &state) {
+    platform::Event ping, pong;
+    std::atomic<int64_t> sentNs{0};
+    std::vector<int64_t> samples;
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        while (true) {
+            platform::waitEvent(ping.get(), platform::kInfinite);
+            if (stop.load()) return;
+            samples.push_back(Clock::now().time_since_epoch().count() - sentNs.load());
+            platform::setEvent(pong.get());
+        }
+    });
+    for (auto _ : state) {
+        sentNs.store(Clock::now().time_since_epoch().count());
+        platform::setEvent(ping.get());
+        platform::waitEvent(pong.get(), platform::kInfinite);
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));  // as in the chain's run
+        state.ResumeTiming();
+    }
+    stop = true;
+    platform::setEvent(ping.get());
+    other.join();
+    state.counters["p50_us"] = static_cast<double>(percentile(samples, 0.5)) / 1000.0;
+    state.counters["p99_us"] = static_cast<double>(percentile(samples, 0.99)) / 1000.0;
+}
+BENCHMARK(BM_EventPingPong)->Iterations(5000)->UseRealTime();
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// CPU seconds of every thread of the process but the calling one (the pump, the stack's),
+// from the scheduler's nanosecond run times.
+double otherThreadsCpuSeconds() {
+    const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+    double total = 0;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (std::stol(task.path().filename().string()) == self) continue;
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long runNs = 0;
+        schedstat >> runNs;
+        total += double(runNs) / 1e9;
+    }
+    return total;
+}
+
+// CPU time of the chain while RDS arrives at the real rate, one group an event: the stack's
+// thread inside its event callback (selvor's synchroniser and queue) plus every other thread
+// (tavrin's pump). The delivering thread's own sleeping between groups is the stack's, not
+// the chain's.
+void BM_ChainCpuAtRealRate(benchmark::State &state) {
+    Chain chain;
+    std::vector<uint8_t> one;
+    appendSegmentZero(one, 0x5959);
+    const auto period = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / kGroupsPerSecond));
+    const auto span = std::chrono::seconds(state.range(0));
+    double cpu = 0, wall = 0, inCallback = 0;
+    for (auto _ : state) {
+        double othersStart = otherThreadsCpuSeconds();
+        auto start = Clock::now();
+        auto next = start;
+        while (Clock::now() - start < span) {
+            double before = threadCpuSeconds();
+            Chain::deliver(one);
+            inCallback += threadCpuSeconds() - before;
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+        cpu += otherThreadsCpuSeconds() - othersStart;
+        wall += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    state.counters["chain_cpu_percent_of_core"] = 100.0 * (cpu + inCallback) / wall;
+    state.counters["stack_thread_part_percent"] = 100.0 * inCallback / wall;
+}
+BENCHMARK(BM_ChainCpuAtRealRate)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+long residentKiB() {
+    long pages = 0, resident = 0;
+    FILE *f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// An hour of RDS (41,000 groups) at speed: resident memory after the first minute and at
+// the end.
+void BM_ChainMemoryOverAnHour(benchmark::State &state) {
+    Chain chain;
+    std::vector<uint8_t> chunk;
+    for (int i = 0; i < 4; ++i) appendSegmentZero(chunk, 0x4444);
+    const uint64_t groupsPerMinute = static_cast<uint64_t>(kGroupsPerSecond * 60);
+    const uint64_t groupsPerHour = groupsPerMinute * 60;
+    long afterMinute = 0, atEnd = 0;
+    for (auto _ : state) {
+        for (uint64_t sent = 0; sent < groupsPerHour; sent += 4) {
+            uint64_t target = callbacks.load() + 4;
+            Chain::deliver(chunk);
+            Chain::waitForCallbacks(target);
+            if (sent < groupsPerMinute && sent + 4 >= groupsPerMinute) afterMinute = residentKiB();
+        }
+        atEnd = residentKiB();
+    }
+    state.counters["rss_after_minute_KiB"] = static_cast<double>(afterMinute);
+    state.counters["rss_after_hour_KiB"] = static_cast<double>(atEnd);
+    state.counters["growth_KiB"] = static_cast<double>(atEnd - afterMinute);
+}
+BENCHMARK(BM_ChainMemoryOverAnHour)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
