@@ -37,6 +37,30 @@ constexpr int32_t kFirstSegment = 0;
 constexpr int32_t kCompletePsCycles = 1;
 constexpr int32_t kCompleteTextCycles = 1;
 
+constexpr int32_t kGroupCodes = 1 << kGroupCodeBits;
+
+// "GroupType=%d%s\r\n" depends on the group code alone, and a line goes out for every group:
+// the 32 lines are formatted once, when a debugger first listens, rather than per group.
+class GroupTypeLines {
+  public:
+    GroupTypeLines() {
+        for (int32_t code = 0; code < kGroupCodes; ++code)
+            formatDebugLine(lines_[code], u"GroupType=%d%s\r\n", code / 2,
+                            (code & 1) == 0 ? u"A" : u"B");
+    }
+    const DebugLine &operator[](int32_t code) const { return lines_[code]; }
+
+  private:
+    DebugLine lines_[kGroupCodes];
+};
+
+void printGroupType(int32_t groupCode) {
+    if (!platform::debuggerAttached()) [[likely]]
+        return;
+    static const GroupTypeLines lines;
+    debugPrintLine(lines[groupCode]);
+}
+
 // Group 0A: basic tuning and switching information.
 void decodeBasicTuning(WriteSection &section, RdsState &s, uint16_t blockA, uint16_t blockB,
                        uint16_t blockD) {
@@ -96,7 +120,7 @@ void decodeRadioText(WriteSection &section, RdsState &s, uint16_t blockB, uint16
 
 int32_t decodeGroup(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint16_t blockD) {
     const int32_t groupCode = bitField(blockB, kGroupCodeFirstBit, kGroupCodeBits);
-    debugPrint(u"GroupType=%d%s\r\n", groupCode / 2, (groupCode & 1) == 0 ? u"A" : u"B");
+    printGroupType(groupCode);
 
     RdsState &s = rdsState();
     switch (groupCode) {

@@ -2,12 +2,6 @@
 
 namespace tavrin {
 
-RdsState &rdsState() {
-    // Constant-initialised: zero from load to unload, no construction order to care about.
-    static constinit RdsState state;
-    return state;
-}
-
 bool fireCallback(int32_t code) noexcept {
     const RdsCallback callback = rdsState().clientCallback.load(std::memory_order_acquire);
     if (callback == nullptr) return false;

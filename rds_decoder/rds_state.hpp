@@ -111,8 +111,10 @@ struct RdsState {
     static constexpr unsigned kSpinsBeforeYield = 64;
 };
 
-// The one state of the library, zero when loaded.
-RdsState &rdsState();
+// The one state of the library: constant-initialised, so zero from load to unload with no
+// construction order to care about.
+inline constinit RdsState theRdsState;
+inline RdsState &rdsState() { return theRdsState; }
 
 // A write section as a scope; pause() and resume() bracket a client callback.
 class WriteSection {
