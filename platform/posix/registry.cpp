@@ -22,9 +22,11 @@ struct Registry {
     }
 };
 
+// Never destroyed: a library that closes its session while the process exits still writes
+// its values after the static destructors have run.
 Registry &registry() {
-    static Registry r;
-    return r;
+    static Registry *r = new Registry;
+    return *r;
 }
 
 }  // namespace
