@@ -126,10 +126,11 @@ void close(FmSession *session) {
         lib.stackHandle = 0;
     }
     stack.FM_Deinit();
-    // The destructor first stops the stack's events from reaching the session and waits for
-    // any handler still running on it.
-    delete session;
+    // The handle goes first, so that nothing looks the session up while it is torn down. The
+    // destructor then stops the stack's events from reaching it and waits for any handler
+    // still running on it.
     lib.openHandle.store(nullptr);
+    delete session;
 }
 
 // The handset's process detach: a session still open when the library goes is closed.
