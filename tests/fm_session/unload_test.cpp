@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <selvor.h>
 
+#include <cstdlib>
 #include <platform.hpp>
 #include <string>
 #include <test_hooks.hpp>
@@ -78,6 +79,21 @@ TEST_F(LoadedSelvor, UnloadingClosesAnOpenSession) {
         fm_test_stack::calls(),
         ElementsAre(Call{"FM_SetRDS", {H, 0}}, Call{"FM_MuteRadio", {H, 0}},
                     Call{"FM_Disable", {H}}, Call{"FM_Destroy", {H}}, Call{"FM_Deinit", {}}));
+}
+
+// A process that exits with the session open and the receiver off: the close runs after the
+// static destructors, powers on and publishes the volume, and the process still exits cleanly
+// (a sanitizer build aborts otherwise).
+TEST_F(LoadedSelvor, ExitingWithAnOpenSessionClosesItCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            load();
+            FmHandle h = open_(0);
+            if (h == nullptr) std::_Exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LoadedSelvor, UnloadingWithoutASessionCallsNothing) {
