@@ -8,6 +8,7 @@
 #include <group_log.hpp>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct StationFacts {
     const char *filePrefix;
     uint16_t pi;
     const char16_t *ps = nullptr;  // null where no report states it
+    const char16_t *text = nullptr;
     int pty = -1, tp = -1, ta = -1, ms = -1;
     int hour = -1, minute = -1;  // local time of a clock-time group, where stated
     int year = 0, month = 0, day = 0;
@@ -30,9 +32,12 @@ struct StationFacts {
 
 // From the capture collection's description and the RDS Spy reports of the Czech sessions.
 const StationFacts kStations[] = {
-    {"CZ_232D_", 0x232D, u"R-VLTAVA", 14, 0, 1, 1, 17, 29, 2020, 8, 21},
-    {"CZ_2205_", 0x2205, u"RADIO F1", 10, 1, 0, -1, 17, 37, 2020, 8, 21},
-    {"CZ_210E_", 0x210E, u"Radio Z ", 1, 1, 0},
+    {"CZ_232D_", 0x232D, u"R-VLTAVA", u"ArtCafe - Jak vnimat les a jeho budoucnost?", 14, 0, 1, 1,
+     17, 29, 2020, 8, 21},
+    {"CZ_2205_", 0x2205, u"RADIO F1", u"KRYSTOF - Zustan tu se mnou (Za sny)", 10, 1, 0, -1, 17, 37,
+     2020, 8, 21},
+    {"CZ_210E_", 0x210E, u"Radio Z ",
+     u"Informace ze sveta penez, politiky a spolecnosti  -  radiozet.cz", 1, 1, 0},
     {"US_4569_", 0x4569},
     {"CA_C954_", 0xC954},
     {"DE_D42A_", 0xD42A},
@@ -81,6 +86,7 @@ struct Reception {
     std::map<std::u16string, int> psNames;    // names announced with code 2
     std::map<std::array<int, 4>, int> flags;  // PTY, TP, TA, M/S after each 0A group
     std::vector<DateInfo> clockTimes;         // dates announced with code 4
+    std::set<std::u16string> texts;           // radiotexts read after each 2A group
 };
 
 Reception *current = nullptr;
@@ -115,6 +121,7 @@ class CaptureTest : public DecoderTest {
             if (!g.complete()) continue;  // a stack delivers only whole groups
             tavrin::decodeGroup(g.blocks[0], g.blocks[1], g.blocks[2], g.blocks[3]);
             ++r.decoded;
+            if ((g.blocks[1] >> 11) == 4) r.texts.insert(radioText());
             if ((g.blocks[1] >> 11) == 0) {
                 const ProgrammeInfo p = programmeInfo();
                 ++r.pis[static_cast<uint16_t>(p.country << 12 | p.area << 8 | p.reference)];
@@ -148,6 +155,13 @@ TEST_F(CaptureTest, EveryReceptionDecodesToItsStation) {
         if (facts->ps != nullptr) {
             ASSERT_FALSE(r.psNames.empty());
             EXPECT_EQ(mostCommon(r.psNames), facts->ps);
+        }
+        if (facts->text != nullptr) {
+            const std::u16string start = facts->text;
+            EXPECT_TRUE(
+                std::any_of(r.texts.begin(), r.texts.end(),
+                            [&](const std::u16string &t) { return t.rfind(start, 0) == 0; }))
+                << "no radiotext beginning " << platform::toUtf8(facts->text);
         }
         if (facts->pty >= 0) {
             const std::array<int, 4> f = mostCommon(r.flags);
