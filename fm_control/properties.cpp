@@ -152,7 +152,7 @@ uint32_t getProperty(FmSession &session, uint32_t property, uint32_t *value) {
             return readStatusRecord(session, kStatusWordOfStatus, value);
         case FM_PROP_VOLUME:
             *value = percentFromVolumeWord(readVolumeWord());
-            return 0;
+            return FM_ERROR_SUCCESS;
         default:
             break;
     }

@@ -26,6 +26,8 @@ constexpr uint32_t kPowerOffMuteSettleMs = 100;
 constexpr uint32_t kCloseMuteSettleMs = 50;
 constexpr uint32_t kMuted = 1;
 constexpr uint32_t kSoundOn = 0;
+// A close of a receiver that is off powers it on in this band first.
+constexpr uint32_t kCloseBand = 0;
 
 FmHandle failOpen(uint32_t error) {
     platform::setLastError(error);
@@ -117,7 +119,7 @@ void close(FmSession *session) {
     LibraryState &lib = library();
     const FmStackEntries &stack = session->entries;
     if (lib.stackHandle != 0) {
-        if (lib.poweredOn.load() == 0) powerOn(*session, kStackBandHigh);
+        if (lib.poweredOn.load() == 0) powerOn(*session, kCloseBand);
         stack.FM_SetRDS(session->stackHandle, 0);
         setProperty(*session, FM_PROP_MUTE, kMuted);
         platform::sleepMs(kCloseMuteSettleMs);
