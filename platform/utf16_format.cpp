@@ -5,7 +5,7 @@ namespace {
 
 // Appends to a fixed buffer; everything past the last unit before the terminator is dropped.
 class Output {
-public:
+  public:
     Output(char16_t *out, size_t units) : out_(out), limit_(units == 0 ? 0 : units - 1) {}
     void put(char16_t c) {
         if (used_ < limit_) out_[used_++] = c;
@@ -16,7 +16,7 @@ public:
     }
     bool full() const { return used_ >= limit_; }
 
-private:
+  private:
     char16_t *out_;
     size_t limit_;
     size_t used_ = 0;
@@ -53,17 +53,18 @@ size_t formatUtf16(char16_t *buffer, size_t units, const char16_t *format,
             out.put(*p);
             continue;
         }
-        const char16_t *spec = p + 1;
+        const char16_t *directive = p + 1;
         bool zeroPad = false;
         int width = 0;
-        if (*spec == u'0') {
+        if (*directive == u'0') {
             zeroPad = true;
-            ++spec;
+            ++directive;
         }
-        while (*spec >= u'0' && *spec <= u'9' && width < 64) width = width * 10 + (*spec++ - u'0');
-        const char16_t conversion = *spec;
+        while (*directive >= u'0' && *directive <= u'9' && width < 64)
+            width = width * 10 + (*directive++ - u'0');
+        const char16_t conversion = *directive;
         if (conversion == 0) break;
-        p = spec;
+        p = directive;
         if (conversion == u'%') {
             out.put(u'%');
             continue;
