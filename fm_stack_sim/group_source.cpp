@@ -85,7 +85,9 @@ RdsGroup GeneratedGroups::nextScheduled() {
     }
     if (slot == Slot::Rt && !station_.radioTexts.empty()) {
         const size_t index = radioTextAt(t);
-        if (index != rtIndex_) {  // a new text starts from segment 0 with the flag toggled
+        // A new text waits until the current one was sent to its end, then starts from
+        // segment 0 with the flag toggled.
+        if (index != rtIndex_ && rtSegment_ == 0) {
             rtIndex_ = index;
             rtSegment_ = 0;
             rtAbFlag_ = !rtAbFlag_;

@@ -141,7 +141,7 @@ std::vector<std::string> renderScreen(const LiveState &st, size_t width) {
         for (int i = 0; i < 4; ++i) lines.push_back("");
     }
     lines.push_back(" " + rule);
-    lines.push_back("  Up/k seek up   Down/j seek down   +/- volume   m mute   q quit");
+    lines.push_back("  Up/k Down/j seek   +/- volume   m mute   q quit");
     for (auto &l : lines) l = fit(l, width);
     return lines;
 }

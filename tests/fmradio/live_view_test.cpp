@@ -1,0 +1,54 @@
+// Keys and the screen of the live view.
+#include "live_view.hpp"
+
+#include <gtest/gtest.h>
+
+namespace fmradio {
+namespace {
+
+TEST(DecodeKey, LettersAndArrowKeys) {
+    struct Case {
+        std::string bytes;
+        KeyAction action;
+        size_t used;
+    } cases[] = {
+        {"\x1b[A", KeyAction::SeekUp, 3}, {"\x1b[B", KeyAction::SeekDown, 3},
+        {"\x1bOA", KeyAction::SeekUp, 3}, {"\x1b[C", KeyAction::VolumeUp, 3},
+        {"k", KeyAction::SeekUp, 1},      {"j", KeyAction::SeekDown, 1},
+        {"+", KeyAction::VolumeUp, 1},    {"-", KeyAction::VolumeDown, 1},
+        {"m", KeyAction::Mute, 1},        {"q", KeyAction::Quit, 1},
+        {"\x1b", KeyAction::Quit, 1},     {"x", KeyAction::None, 1},
+        {"kq", KeyAction::SeekUp, 1},     {"", KeyAction::None, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        size_t used = 99;
+        EXPECT_EQ(decodeKey(c.bytes, &used), c.action);
+        EXPECT_EQ(used, c.used);
+    }
+}
+
+TEST(RenderScreen, ShowsTheStationAndFitsTheWidth) {
+    LiveState st;
+    st.station.frequencyKHz = 99500;
+    st.station.hasRds = true;
+    st.station.ps = "RADIOKAT";
+    st.station.pi = 0x5A34;
+    st.station.pty = 11;
+    st.station.radioText = std::string(100, 'x');
+    st.signal = 72;
+    st.volume = 40;
+    st.muted = true;
+    st.seeking = true;
+    std::string all;
+    for (const auto &line : renderScreen(st, 60)) {
+        EXPECT_LE(line.size(), 60u);
+        all += line + "\n";
+    }
+    for (const char *part : {"99.5 MHz", "signal 72", "volume 40%", "[MUTED]", "seeking up",
+                             "RADIOKAT", "0x5A34", "11 Rock music", "q quit"})
+        EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
+}
+
+}  // namespace
+}  // namespace fmradio

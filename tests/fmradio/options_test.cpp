@@ -1,0 +1,87 @@
+// The command line: commands, options, frequencies and the errors for bad input.
+#include "options.hpp"
+
+#include <gtest/gtest.h>
+
+namespace fmradio {
+namespace {
+
+TEST(ParseFrequency, MegahertzOrKilohertz) {
+    struct Case {
+        const char *text;
+        std::optional<uint32_t> kHz;
+    } cases[] = {
+        {"99.5", 99500},          {"99500", 99500},         {"76", 76000},
+        {"108.0", 108000},        {"87.55", 87550},         {"88.3", 88300},
+        {"75.9", std::nullopt},   {"108.1", std::nullopt},  {"99.51", std::nullopt},
+        {"abc", std::nullopt},    {"", std::nullopt},       {"-99.5", std::nullopt},
+        {"99.5.1", std::nullopt}, {"120000", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseFrequency(c.text), c.kHz);
+    }
+}
+
+TEST(ParseOptions, CommandsAndOptions) {
+    std::string error;
+    auto o = parseOptions({"listen", "99.5", "--seconds", "3", "--json", "--speed", "20",
+                           "--stations", "s.json", "--debug"},
+                          &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->command, Command::Listen);
+    EXPECT_EQ(o->frequencyKHz, 99500u);
+    EXPECT_EQ(o->seconds, 3.0);
+    EXPECT_TRUE(o->json);
+    EXPECT_TRUE(o->debug);
+    EXPECT_EQ(o->speed, 20.0);
+    EXPECT_EQ(o->stationsFile, "s.json");
+
+    o = parseOptions({"--json", "scan"}, &error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->command, Command::Scan);
+    o = parseOptions({"live"}, &error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->command, Command::Live);
+    EXPECT_FALSE(o->frequencyKHz);
+    o = parseOptions({"scan", "--help"}, &error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->command, Command::Help);
+}
+
+TEST(ParseOptions, BadCommandLinesAreExplained) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"tune"}, "unknown command \"tune\""},
+        {{"listen"}, "listen needs a frequency"},
+        {{"listen", "200"}, "bad frequency \"200\""},
+        {{"listen", "abc"}, "bad frequency \"abc\""},
+        {{"scan", "--loud"}, "unknown option --loud"},
+        {{"scan", "--speed"}, "option --speed needs a value"},
+        {{"scan", "--speed", "0"}, "bad speed \"0\""},
+        {{"scan", "--speed", "5000"}, "bad speed \"5000\""},
+        {{"listen", "99.5", "--seconds", "-1"}, "bad number of seconds"},
+        {{"scan", "--seconds", "3"}, "--seconds goes with listen"},
+        {{"scan", "99.5"}, "unexpected argument \"99.5\""},
+        {{"listen", "99.5", "100.1"}, "unexpected argument \"100.1\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::string error;
+        EXPECT_FALSE(parseOptions(c.args, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST(Usage, NamesEveryCommandAndOption) {
+    const std::string text = usageText();
+    for (const char *word : {"scan", "listen FREQ", "live", "--json", "--seconds", "--stations",
+                             "--speed", "--debug", "--help"})
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+}  // namespace
+}  // namespace fmradio

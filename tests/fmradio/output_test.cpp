@@ -1,0 +1,106 @@
+// Text conversions, the station table and the JSON objects.
+#include "output.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "rds_text.hpp"
+
+namespace fmradio {
+namespace {
+
+TEST(RdsText, CharactersBecomeUtf8UpToTheEnd) {
+    struct Case {
+        std::u16string in;
+        const char *out;
+    } cases[] = {
+        {u"RADIOKAT", "RADIOKAT"},
+        {u"KITE FM ", "KITE FM"},
+        {std::u16string(u"Caf\u00e9 \u00bbX\u00ab"), "Caf\xC3\xA9 \xC2\xBBX\xC2\xAB"},
+        {u"Text\rrest", "Text"},
+        {std::u16string(u"a\u0007b\u0085c"), "a b c"},  // control codes shown as spaces
+    };
+    for (const Case &c : cases) {
+        std::u16string buf = c.in;
+        buf.push_back(0);
+        EXPECT_EQ(rdsToUtf8(buf.c_str(), 64), c.out);
+    }
+    EXPECT_EQ(utf16ToUtf8(u"Status: cmd: tune\r\n"), "Status: cmd: tune");
+}
+
+TEST(RdsText, NumbersAndTimes) {
+    EXPECT_EQ(formatMHz(99500), "99.5");
+    EXPECT_EQ(formatMHz(108000), "108.0");
+    EXPECT_EQ(formatMHz(87550), "87.55");
+    EXPECT_EQ(formatPi(0x5A34), "0x5A34");
+    EXPECT_EQ(formatPi(0x0E1), "0x00E1");
+    EXPECT_EQ(formatClockTime(2024, 3, 10, 18, 4, 11), "2024-03-10T18:04:00+05:30");
+    EXPECT_EQ(formatClockTime(2024, 3, 10, 9, 4, -7), "2024-03-10T09:04:00-03:30");
+    EXPECT_EQ(formatClockTime(2024, 12, 31, 23, 59, 0), "2024-12-31T23:59:00+00:00");
+    EXPECT_STREQ(ptyName(11), "Rock music");
+    EXPECT_STREQ(ptyName(32), "");
+}
+
+StationSnapshot radioKat() {
+    StationSnapshot s;
+    s.frequencyKHz = 99500;
+    s.hasRds = true;
+    s.pi = 0x5A34;
+    s.ps = "RADIOKAT";
+    s.radioText = "Jetzt: Die Kater";
+    s.pty = 11;
+    s.tp = true;
+    s.ta = true;
+    s.music = true;
+    s.di[0] = 1;
+    s.seen4A = s.seen8A = true;
+    s.hasClock = true;
+    s.clockTime = "2024-03-10T13:34:00+01:00";
+    return s;
+}
+
+TEST(Output, StationJsonCarriesTheRdsFields) {
+    const auto j = nlohmann::json::parse(stationJson({72, radioKat()}));
+    EXPECT_EQ(j["freq_khz"], 99500);
+    EXPECT_EQ(j["signal"], 72);
+    EXPECT_EQ(j["pi"], "0x5A34");
+    EXPECT_EQ(j["ps"], "RADIOKAT");
+    EXPECT_EQ(j["rt"], "Jetzt: Die Kater");
+    EXPECT_EQ(j["pty"], 11);
+    EXPECT_EQ(j["prog_type"], "Rock music");
+    EXPECT_EQ(j["tp"], true);
+    EXPECT_EQ(j["ta"], true);
+    EXPECT_EQ(j["ms"], "music");
+    EXPECT_EQ(j["di"]["stereo"], true);
+    EXPECT_EQ(j["groups"], nlohmann::json::array({"4A", "8A"}));
+    EXPECT_EQ(j["clock_time"], "2024-03-10T13:34:00+01:00");
+
+    StationSnapshot none;
+    none.frequencyKHz = 90100;
+    const auto k = nlohmann::json::parse(stationJson({47, none}));
+    EXPECT_EQ(k["rds"], false);
+    EXPECT_FALSE(k.contains("pi"));
+}
+
+TEST(Output, EventJsonIsOneLine) {
+    const std::string line = eventJson("ps", 1.5, radioKat());
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    const auto j = nlohmann::json::parse(line);
+    EXPECT_EQ(j["event"], "ps");
+    EXPECT_EQ(j["time"], 1.5);
+}
+
+TEST(Output, TableHasAHeadingAndALinePerStation) {
+    StationSnapshot none;
+    none.frequencyKHz = 90100;
+    const std::string table = formatStationTable({{72, radioKat()}, {47, none}});
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3);
+    EXPECT_NE(table.find("99.5    72     0x5A34 RADIOKAT 11 Rock music"), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("TP/TA"), std::string::npos);
+    EXPECT_NE(table.find("90.1    47     -      (no RDS)"), std::string::npos) << table;
+}
+
+}  // namespace
+}  // namespace fmradio

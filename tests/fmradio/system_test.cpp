@@ -1,0 +1,139 @@
+// The whole system in one process: the simulated stack under selvor, tavrin decoding, the
+// radio of fmradio on top; driven only through the public exports.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "builtin_stations.hpp"
+#include "radio.hpp"
+#include "rds_text.hpp"
+#include "scan.hpp"
+#include "sim_constants.hpp"
+
+namespace fmradio {
+namespace {
+
+constexpr auto kPsTimeout = std::chrono::milliseconds(8000);
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string latin1ToUtf8(const std::string &bytes) {
+    std::u16string u(bytes.begin(), bytes.end());
+    for (auto &c : u) c = static_cast<char16_t>(static_cast<unsigned char>(c));
+    u.push_back(0);
+    return rdsToUtf8(u.c_str(), u.size());
+}
+
+class SystemTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        radio_.reset();
+        unsetenv("FM_SIM_STATIONS");
+        unsetenv("FM_SIM_SPEED");
+    }
+    void open(Options o = {}) {
+        if (!o.speed) o.speed = 20;
+        std::string error;
+        radio_ = Radio::open(o, &error);
+        ASSERT_TRUE(radio_) << error;
+    }
+    std::unique_ptr<Radio> radio_;
+};
+
+TEST_F(SystemTest, ScanFindsExactlyTheStationsAboveTheSearchLevelInBothBands) {
+    open();
+    ASSERT_EQ(radio_->searchLevel(), fmsim::kDefaultSearchLevel);
+    std::vector<ScannedStation> found;
+    std::string error;
+    ASSERT_TRUE(scanBand(*radio_, nullptr, &found, &error)) << error;
+
+    std::vector<fmsim::Station> expected;
+    for (const auto &s : fmsim::builtinStations())
+        if (s.signal >= fmsim::kDefaultSearchLevel) expected.push_back(s);
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        const fmsim::Station &want = expected[i];
+        const StationSnapshot &got = found[i].data;
+        SCOPED_TRACE(want.frequencyKHz);
+        EXPECT_EQ(got.frequencyKHz, want.frequencyKHz);
+        EXPECT_EQ(found[i].signal, want.signal);
+        EXPECT_EQ(got.hasRds, want.hasRds);
+        if (!want.hasRds) continue;
+        EXPECT_EQ(got.pi, want.pi);
+        EXPECT_EQ(got.pty, want.pty);
+        EXPECT_EQ(got.tp, want.tp);
+        bool known = false;
+        for (const auto &frame : want.psFrames) known |= trimmed(frame) == got.ps;
+        EXPECT_TRUE(known) << "PS \"" << got.ps << "\"";
+    }
+    EXPECT_LT(found.front().data.frequencyKHz, fmsim::kBand0Low);  // band 1 only
+    EXPECT_GT(found.back().data.frequencyKHz, fmsim::kBand1High);  // band 0 only
+}
+
+TEST_F(SystemTest, TunedStationGivesItsRadiotextAndClockTime) {
+    open();
+    std::string error;
+    ASSERT_TRUE(radio_->tune(102700, &error)) << error;  // BLUEWAVE, UTC-03:30
+    const std::time_t before = std::time(nullptr);
+    std::string rt, clock;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((rt.empty() || clock.empty()) && std::chrono::steady_clock::now() < deadline) {
+        radio_->waitForEvent(std::chrono::milliseconds(100));
+        for (const auto &e : radio_->takeEvents()) {
+            if (e.kind == RadioEvent::RadioTextComplete && rt.empty()) rt = e.text;
+            if (e.kind == RadioEvent::ClockTime && clock.empty()) clock = e.text;
+        }
+    }
+    EXPECT_EQ(rt, latin1ToUtf8("Caf\xE9 Bluewave: Se\xF1or M\xFCller spielt \xBB"
+                               "Fa\xE7"
+                               "ade\xAB"));
+    ASSERT_TRUE(std::regex_match(clock, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:00-03:30)")))
+        << clock;
+    // Local time is UTC minus three and a half hours: the minute of the tune, give or take.
+    bool near = false;
+    for (int delta : {-60, 0, 60}) {
+        const std::time_t local = before - 3 * 3600 - 1800 + delta;
+        std::tm tm{};
+        gmtime_r(&local, &tm);
+        char buf[32];
+        std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M", &tm);
+        near |= clock.rfind(buf, 0) == 0;
+    }
+    EXPECT_TRUE(near) << clock;
+    const StationSnapshot s = radio_->snapshot();
+    EXPECT_EQ(s.pi, 0xC4B9u);
+    EXPECT_TRUE(s.seen4A);
+}
+
+TEST_F(SystemTest, ReplayedCaptureGivesThePsOfItsStation) {
+    const auto capture =
+        std::filesystem::path(FM_CAPTURE_DIR) / "CZ_232D_CRo-Vltava_2020-08-21_17-28-18.spy";
+    if (!std::filesystem::exists(capture)) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("fmradio_replay_" + std::to_string(getpid()) + ".json");
+    {
+        std::ofstream out(file);
+        out << R"({"stations": [{"frequency_khz": 95000, "signal": 60, "replay": ")"
+            << capture.string() << "\"}]}";
+    }
+    Options o;
+    o.stationsFile = file.string();
+    open(o);
+    std::filesystem::remove(file);
+    std::string error;
+    ASSERT_TRUE(radio_->tune(95000, &error)) << error;
+    ASSERT_TRUE(radio_->waitForPs(kPsTimeout));
+    const StationSnapshot s = radio_->snapshot();
+    EXPECT_EQ(s.ps, "R-VLTAVA");
+    EXPECT_EQ(s.pi, 0x232Du);
+    EXPECT_EQ(s.pty, 14);
+}
+
+}  // namespace
+}  // namespace fmradio
