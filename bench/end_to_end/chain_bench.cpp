@@ -198,6 +198,42 @@ void BM_ChainCpuAtRealRate(benchmark::State &state) {
 }
 BENCHMARK(BM_ChainCpuAtRealRate)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The floor of the figure above: the same rate of bare event hops to a waiting thread, with
+// nothing decoded, measured the same way.
+void BM_EventHopCpuAtRealRate(benchmark::State &state) {
+    platform::Event event;
+    std::atomic<bool> stop{false};
+    std::thread waiter([&] {
+        while (!stop.load()) platform::waitEvent(event.get(), platform::kInfinite);
+    });
+    const auto period = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / kGroupsPerSecond));
+    const auto span = std::chrono::seconds(state.range(0));
+    double cpu = 0, wall = 0, inSet = 0;
+    for (auto _ : state) {
+        double othersStart = otherThreadsCpuSeconds();
+        auto start = Clock::now();
+        auto next = start;
+        while (Clock::now() - start < span) {
+            double before = threadCpuSeconds();
+            platform::setEvent(event.get());
+            inSet += threadCpuSeconds() - before;
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+        cpu += otherThreadsCpuSeconds() - othersStart;
+        wall += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    stop = true;
+    platform::setEvent(event.get());
+    waiter.join();
+    state.counters["hop_cpu_percent_of_core"] = 100.0 * (cpu + inSet) / wall;
+}
+BENCHMARK(BM_EventHopCpuAtRealRate)
+    ->Arg(60)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
 long residentKiB() {
     long pages = 0, resident = 0;
     FILE *f = std::fopen("/proc/self/statm", "r");
