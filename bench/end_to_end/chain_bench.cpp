@@ -168,65 +168,60 @@ double otherThreadsCpuSeconds() {
     return total;
 }
 
-// CPU time of the chain while RDS arrives at the real rate, one group an event: the stack's
-// thread inside its event callback (selvor's synchroniser and queue) plus every other thread
-// (tavrin's pump). The delivering thread's own sleeping between groups is the stack's, not
-// the chain's.
-void BM_ChainCpuAtRealRate(benchmark::State &state) {
-    Chain chain;
-    std::vector<uint8_t> one;
-    appendSegmentZero(one, 0x5959);
+// Share of one core that `event()` and what it sets off on other threads cost when it runs
+// at the real RDS group rate: the calling thread's time inside event() (the stack's thread in
+// its callback) plus every other thread's (the waiting side). The caller's sleeping between
+// events is the stack's, not the chain's.
+struct CpuShare {
+    double total = 0;          // percent of one core
+    double callingThread = 0;  // of which inside event()
+};
+
+template <typename Event>
+CpuShare cpuShareAtRealRate(benchmark::State &state, Event event) {
     const auto period = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / kGroupsPerSecond));
     const auto span = std::chrono::seconds(state.range(0));
-    double cpu = 0, wall = 0, inCallback = 0;
+    double others = 0, wall = 0, calling = 0;
     for (auto _ : state) {
         double othersStart = otherThreadsCpuSeconds();
         auto start = Clock::now();
         auto next = start;
         while (Clock::now() - start < span) {
             double before = threadCpuSeconds();
-            Chain::deliver(one);
-            inCallback += threadCpuSeconds() - before;
+            event();
+            calling += threadCpuSeconds() - before;
             next += period;
             std::this_thread::sleep_until(next);
         }
-        cpu += otherThreadsCpuSeconds() - othersStart;
+        others += otherThreadsCpuSeconds() - othersStart;
         wall += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    state.counters["chain_cpu_percent_of_core"] = 100.0 * (cpu + inCallback) / wall;
-    state.counters["stack_thread_part_percent"] = 100.0 * inCallback / wall;
+    return {100.0 * (others + calling) / wall, 100.0 * calling / wall};
+}
+
+// The whole chain, one group an RDS-data event.
+void BM_ChainCpuAtRealRate(benchmark::State &state) {
+    Chain chain;
+    std::vector<uint8_t> one;
+    appendSegmentZero(one, 0x5959);
+    CpuShare share = cpuShareAtRealRate(state, [&] { Chain::deliver(one); });
+    state.counters["chain_cpu_percent_of_core"] = share.total;
+    state.counters["stack_thread_part_percent"] = share.callingThread;
 }
 BENCHMARK(BM_ChainCpuAtRealRate)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// The floor of the figure above: the same rate of bare event hops to a waiting thread, with
-// nothing decoded, measured the same way.
+// The floor of the figure above: bare event hops to a waiting thread, nothing decoded.
 void BM_EventHopCpuAtRealRate(benchmark::State &state) {
     platform::Event event;
     std::atomic<bool> stop{false};
     std::thread waiter([&] {
         while (!stop.load()) platform::waitEvent(event.get(), platform::kInfinite);
     });
-    const auto period = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / kGroupsPerSecond));
-    const auto span = std::chrono::seconds(state.range(0));
-    double cpu = 0, wall = 0, inSet = 0;
-    for (auto _ : state) {
-        double othersStart = otherThreadsCpuSeconds();
-        auto start = Clock::now();
-        auto next = start;
-        while (Clock::now() - start < span) {
-            double before = threadCpuSeconds();
-            platform::setEvent(event.get());
-            inSet += threadCpuSeconds() - before;
-            next += period;
-            std::this_thread::sleep_until(next);
-        }
-        cpu += otherThreadsCpuSeconds() - othersStart;
-        wall += std::chrono::duration<double>(Clock::now() - start).count();
-    }
+    CpuShare share = cpuShareAtRealRate(state, [&] { platform::setEvent(event.get()); });
     stop = true;
     platform::setEvent(event.get());
     waiter.join();
-    state.counters["hop_cpu_percent_of_core"] = 100.0 * (cpu + inSet) / wall;
+    state.counters["hop_cpu_percent_of_core"] = share.total;
 }
 BENCHMARK(BM_EventHopCpuAtRealRate)
     ->Arg(60)
