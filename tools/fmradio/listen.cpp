@@ -14,32 +14,43 @@ constexpr auto kPollInterval = std::chrono::milliseconds(250);
 }  // namespace
 
 void ChangeTracker::onEvents(const std::vector<RadioEvent> &events, double seconds, Radio &radio) {
-    for (const RadioEvent &e : events) {
-        if (e.kind == RadioEvent::Frequency) {
-            haveRds_ = false;
-            ps_.clear();
-            rt_.clear();
-            groups_.clear();
-            pty_ = traffic_ = music_ = -1;
-            continue;
-        }
-        const StationSnapshot s = radio.snapshot();
-        if (e.kind == RadioEvent::PsComplete && e.text != ps_) {
-            ps_ = e.text;
-            onSnapshot(s, seconds);  // PI and flags are now the station's own
-            emit_("ps", seconds, s, e.text);
-        } else if (e.kind == RadioEvent::RadioTextComplete && e.text != rt_) {
-            rt_ = e.text;
-            StationSnapshot withText = s;
-            withText.radioText = e.text;
-            emit_("rt", seconds, withText, e.text);
-        } else if (e.kind == RadioEvent::ClockTime && e.text != clock_) {
-            clock_ = e.text;
-            StationSnapshot withClock = s;
-            withClock.hasClock = true;
-            withClock.clockTime = e.text;
-            emit_("clock", seconds, withClock, e.text);
-        }
+    for (const RadioEvent &e : events) onEvent(e, seconds, radio);
+}
+
+void ChangeTracker::onEvent(const RadioEvent &e, double seconds, Radio &radio) {
+    if (e.kind == RadioEvent::Frequency) {
+        haveRds_ = false;
+        deferred_.clear();
+        ps_.clear();
+        rt_.clear();
+        groups_.clear();
+        pty_ = traffic_ = music_ = -1;
+        return;
+    }
+    if (!haveRds_ && e.kind != RadioEvent::PsComplete) {
+        deferred_.push_back(e);
+        return;
+    }
+    const StationSnapshot s = radio.snapshot();
+    if (e.kind == RadioEvent::PsComplete) {
+        if (e.text == ps_) return;
+        ps_ = e.text;
+        onSnapshot(s, seconds);  // PI and flags are now the station's own
+        emit_("ps", seconds, s, e.text);
+        std::vector<RadioEvent> waiting;
+        waiting.swap(deferred_);
+        for (const RadioEvent &d : waiting) onEvent(d, seconds, radio);
+    } else if (e.kind == RadioEvent::RadioTextComplete && e.text != rt_) {
+        rt_ = e.text;
+        StationSnapshot withText = s;
+        withText.radioText = e.text;
+        emit_("rt", seconds, withText, e.text);
+    } else if (e.kind == RadioEvent::ClockTime && e.text != clock_) {
+        clock_ = e.text;
+        StationSnapshot withClock = s;
+        withClock.hasClock = true;
+        withClock.clockTime = e.text;
+        emit_("clock", seconds, withClock, e.text);
     }
 }
 

@@ -20,7 +20,12 @@ class ChangeTracker {
     void onSnapshot(const StationSnapshot &s, double seconds);
 
   private:
+    void onEvent(const RadioEvent &e, double seconds, Radio &radio);
+
     Emit emit_;
+    // Radiotext and clock time that came before the first whole PS cycle: shown after it,
+    // once PI and the flags are the station's own.
+    std::vector<RadioEvent> deferred_;
     bool haveRds_ = false;
     std::string ps_, rt_, clock_, groups_;
     uint32_t pi_ = 0;
