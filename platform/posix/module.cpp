@@ -1,8 +1,4 @@
 // Loading libraries by their handset file name.
-#include "platform.hpp"
-#include "test_hooks.hpp"
-#include "utf16_format.hpp"
-
 #include <dlfcn.h>
 
 #include <map>
@@ -10,12 +6,16 @@
 #include <optional>
 #include <set>
 
+#include "platform.hpp"
+#include "test_hooks.hpp"
+#include "utf16_format.hpp"
+
 namespace platform {
 namespace {
 
 std::mutex overridesLock;
 std::map<std::u16string, std::string> overrides;  // guarded by overridesLock
-std::set<std::u16string> hiddenSymbols;            // guarded by overridesLock
+std::set<std::u16string> hiddenSymbols;           // guarded by overridesLock
 
 std::string narrow(const char16_t *text) {
     std::string s;
@@ -39,6 +39,16 @@ std::optional<std::string> overridePath(const char16_t *fileName) {
     auto it = overrides.find(fileName);
     if (it == overrides.end()) return std::nullopt;
     return it->second;
+}
+
+// The directory this library was loaded from: where the project's libraries sit together.
+std::string ownDirectory() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void *>(&ownDirectory), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    std::string path = info.dli_fname;
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 }  // namespace
