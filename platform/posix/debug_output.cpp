@@ -8,10 +8,12 @@
 namespace platform {
 namespace {
 
+// Constant-initialised, so the check that every debug line starts with costs one load.
+std::atomic<bool> attached{false};
+
 struct Debugger {
     std::mutex lock;
     std::function<void(const char16_t *)> sink;  // guarded by lock
-    std::atomic<bool> attached{false};
 };
 
 Debugger &debugger() {
@@ -21,11 +23,11 @@ Debugger &debugger() {
 
 }  // namespace
 
-bool debuggerAttached() { return debugger().attached.load(std::memory_order_acquire); }
+bool debuggerAttached() { return attached.load(std::memory_order_acquire); }
 
 void debugOutput(const char16_t *text) {
+    if (text == nullptr || !attached.load(std::memory_order_acquire)) return;
     Debugger &d = debugger();
-    if (text == nullptr || !d.attached.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> guard(d.lock);
     if (d.sink) d.sink(text);
 }
@@ -35,7 +37,7 @@ void setDebugSink(std::function<void(const char16_t *)> sink) {
     Debugger &d = debugger();
     std::lock_guard<std::mutex> guard(d.lock);
     d.sink = std::move(sink);
-    d.attached.store(static_cast<bool>(d.sink), std::memory_order_release);
+    attached.store(static_cast<bool>(d.sink), std::memory_order_release);
 }
 }  // namespace hooks
 
