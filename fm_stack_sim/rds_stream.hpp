@@ -11,6 +11,10 @@
 
 namespace fmsim {
 
+// A clean stream by default, apart from a few stray bytes now and then (about every 17 s at
+// the real rate), as a real chip's FIFO lets through.
+inline constexpr double kDefaultGarbageRate = 0.005;
+
 struct StreamFaults {
     double blockErrorRate = 0.0;  // chance per block of arriving errored (0x08, damaged data)
     double garbageRate = 0.0;     // chance per group of a few stray bytes before it

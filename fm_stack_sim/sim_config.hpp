@@ -5,7 +5,8 @@
 //                              built-in stations
 //   FM_SIM_SPEED=N             RDS N times faster than real time (1 to 1000; default 1)
 //   FM_SIM_ERROR_RATE=P        chance per RDS block of arriving errored (0 to 1; default 0)
-//   FM_SIM_GARBAGE_RATE=P      chance per RDS group of stray bytes before it (0 to 1; default 0)
+//   FM_SIM_GARBAGE_RATE=P      chance per RDS group of stray bytes before it (0 to 1;
+//                              default 0.005)
 //   FM_SIM_SEED=N              seed of every random choice (default 1: runs repeat exactly)
 //   FM_SIM_FAULTS=LIST         faults for tests, comma-separated:
 //                                silent:FM_Entry  accepted (pending) but never answered
@@ -32,7 +33,7 @@ struct Faults {
 struct SimConfig {
     std::string stationsPath;
     double speed = 1.0;
-    StreamFaults stream;
+    StreamFaults stream{0.0, kDefaultGarbageRate};
     uint32_t seed = 1;
     Faults faults;
 };

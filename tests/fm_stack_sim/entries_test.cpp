@@ -260,7 +260,7 @@ std::vector<std::array<uint16_t, 4>> groupsOf(const std::vector<uint8_t> &bytes)
 }
 
 TEST_F(StackTest, RdsComesAsThreeBytesPerBlockInChunksThatIgnoreGroupBoundaries) {
-    open({{"FM_SIM_SPEED", "50"}});
+    open({{"FM_SIM_SPEED", "50"}, {"FM_SIM_GARBAGE_RATE", "0"}});
     tuneTo(0, 99500);
     request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
     const std::vector<uint8_t> bytes = collectRds(12 * 150);
@@ -297,7 +297,8 @@ TEST_F(StackTest, BlockErrorsSetTheErrorBitAndDamageTheData) {
     } cases[] = {{"0", 0.0, 0.0}, {"0.2", 0.12, 0.28}, {"1", 1.0, 1.0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rate);
-        open({{"FM_SIM_SPEED", "100"}, {"FM_SIM_ERROR_RATE", c.rate}});
+        open(
+            {{"FM_SIM_SPEED", "100"}, {"FM_SIM_ERROR_RATE", c.rate}, {"FM_SIM_GARBAGE_RATE", "0"}});
         tuneTo(0, 99500);
         request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
         const std::vector<uint8_t> bytes = collectRds(12 * 200);
@@ -449,7 +450,8 @@ TEST_F(StackTest, ReplayedCaptureGivesItsStationsPs) {
                  "replay": ")"
             << capture.string() << "\"}]}";
     }
-    open({{"FM_SIM_SPEED", "100"}, {"FM_SIM_STATIONS", file.c_str()}});
+    open(
+        {{"FM_SIM_SPEED", "100"}, {"FM_SIM_STATIONS", file.c_str()}, {"FM_SIM_GARBAGE_RATE", "0"}});
     std::filesystem::remove(file);
     tuneTo(0, 95000);
     request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);

@@ -55,6 +55,8 @@ TEST(SimConfig, EnvironmentGivesSpeedRatesAndSeed) {
     unsetenv("FM_SIM_SEED");
     EXPECT_TRUE(readConfigFromEnvironment(&c, &error));
     EXPECT_EQ(c.speed, 1.0);
+    EXPECT_EQ(c.stream.blockErrorRate, 0.0);
+    EXPECT_EQ(c.stream.garbageRate, kDefaultGarbageRate);
 }
 
 }  // namespace
