@@ -8,7 +8,8 @@
  * Threads: every export may be called from any thread at any time, also before RdsInit and
  * after RdsExit. The client callback runs on the pump thread (except for RdsTestCallback,
  * whose callback runs on the caller's thread); it may call the getters. Each getter returns
- * a consistent view of one moment between two decoded groups.
+ * a consistent view: the state between two decoded groups, or the state that a running
+ * callback is being told about.
  *
  * Strings are UTF-16 code units; each RDS character is its byte value widened to 16 bits.
  */

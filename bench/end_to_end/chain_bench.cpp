@@ -238,29 +238,35 @@ long residentKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// An hour of RDS (41,000 groups) at speed: resident memory after the first minute and at
-// the end.
-void BM_ChainMemoryOverAnHour(benchmark::State &state) {
+// Hours of RDS (41,000 groups an hour) at speed: resident memory after the first minute,
+// after the first hour and at the end.
+void BM_ChainMemoryOverHours(benchmark::State &state) {
     Chain chain;
     std::vector<uint8_t> chunk;
     for (int i = 0; i < 4; ++i) appendSegmentZero(chunk, 0x4444);
     const uint64_t groupsPerMinute = static_cast<uint64_t>(kGroupsPerSecond * 60);
     const uint64_t groupsPerHour = groupsPerMinute * 60;
-    long afterMinute = 0, atEnd = 0;
+    const uint64_t total = groupsPerHour * static_cast<uint64_t>(state.range(0));
+    long afterMinute = 0, afterHour = 0, atEnd = 0;
     for (auto _ : state) {
-        for (uint64_t sent = 0; sent < groupsPerHour; sent += 4) {
+        for (uint64_t sent = 0; sent < total; sent += 4) {
             uint64_t target = callbacks.load() + 4;
             Chain::deliver(chunk);
             Chain::waitForCallbacks(target);
             if (sent < groupsPerMinute && sent + 4 >= groupsPerMinute) afterMinute = residentKiB();
+            if (sent < groupsPerHour && sent + 4 >= groupsPerHour) afterHour = residentKiB();
         }
         atEnd = residentKiB();
     }
     state.counters["rss_after_minute_KiB"] = static_cast<double>(afterMinute);
-    state.counters["rss_after_hour_KiB"] = static_cast<double>(atEnd);
-    state.counters["growth_KiB"] = static_cast<double>(atEnd - afterMinute);
+    state.counters["rss_after_hour_KiB"] = static_cast<double>(afterHour);
+    state.counters["rss_at_end_KiB"] = static_cast<double>(atEnd);
 }
-BENCHMARK(BM_ChainMemoryOverAnHour)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChainMemoryOverHours)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
