@@ -66,16 +66,9 @@ ModuleHandle loadLibrary(const char16_t *fileName) {
     if (module == nullptr && path.find('/') == std::string::npos) {
         // The run path of the caller is not searched when dlopen is interposed (as the
         // sanitizers do): look beside this library as well, where the run path points.
-        Dl_info self{};
-        if (::dladdr(reinterpret_cast<void *>(&loadLibrary), &self) != 0 &&
-            self.dli_fname != nullptr) {
-            std::string dir = self.dli_fname;
-            const size_t slash = dir.find_last_of('/');
-            if (slash != std::string::npos) {
-                dir.resize(slash + 1);
-                module = ::dlopen((dir + path).c_str(), RTLD_NOW | RTLD_LOCAL);
-            }
-        }
+        const std::string beside = ownDirectory();
+        if (!beside.empty())
+            module = ::dlopen((beside + "/" + path).c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     return module;
 }
