@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks that a shared library exports exactly the names of its version script, has a
 # SONAME and carries its version in the file name.
-# Usage: check_exports.sh LIBRARY VERSION_SCRIPT EXPECTED_SONAME
+# Usage: check_exports.sh LIBRARY VERSION_SCRIPT EXPECTED_SONAME [unversioned]
 set -euo pipefail
-lib=$1 map=$2 soname=$3
+lib=$1 map=$2 soname=$3 versioning=${4:-versioned}
 
 expected=$(sed -n '/global:/,/local:/p' "$map" | grep -v -E 'global:|local:' | tr ';' '\n' |
   tr -d ' \t' | grep -v '^$' | sort)
@@ -21,7 +21,7 @@ if [ "$got_soname" != "$soname" ]; then
   exit 1
 fi
 real=$(readlink -f "$lib")
-case "$real" in
+[ "$versioning" = unversioned ] || case "$real" in
   *.so.*.*.*) ;;
   *) echo "$lib is not a versioned file: $real"; exit 1 ;;
 esac
