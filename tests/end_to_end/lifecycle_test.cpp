@@ -153,3 +153,24 @@ TEST_F(ChainTest, StressDeliveryReadersAndCycling) {
 
 }  // namespace
 }  // namespace end_to_end
+
+namespace end_to_end {
+namespace {
+
+// A client that exits without RdsExit: the pump is stopped and joined at unload, and selvor
+// closes the session it left open; the process ends normally.
+TEST_F(ChainTest, ExitingWithoutRdsExitEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            open();
+            deliver(
+                {encode({psGroup(kPi, 0, "BY"), psGroup(kPi, 1, "E "), psGroup(kPi, 0, "BY")})});
+            waitFor([] { return !Callbacks::taken().empty(); });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace end_to_end
