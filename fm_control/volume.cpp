@@ -31,7 +31,8 @@ int16_t stackVolumeFor(uint32_t percent) {
 
 uint32_t volumeLevelFor(uint32_t percent) {
     const double level = static_cast<double>(clampPercent(percent)) * kLevelSteps * kLevelFactor;
-    return static_cast<uint32_t>(level + 0.5);
+    // The handset's rounding, kept bit for bit: the integer part of level + 0.5.
+    return static_cast<uint32_t>(level + 0.5);  // NOLINT(bugprone-incorrect-roundings)
 }
 
 uint32_t volumeWordFor(uint32_t level) {

@@ -1,8 +1,8 @@
-#include "platform.hpp"
-#include "test_hooks.hpp"
-
 #include <cstdlib>
 #include <mutex>
+
+#include "platform.hpp"
+#include "test_hooks.hpp"
 
 namespace platform {
 namespace {
