@@ -29,6 +29,7 @@
 #endif
 
 #ifdef __cplusplus
+#include <cstddef>
 typedef char16_t FmChar;
 extern "C" {
 #else
@@ -128,10 +129,20 @@ typedef void *FmHandle;
 typedef void (*FmDebugFunction)(const FmChar *text);
 
 #if defined(__cplusplus)
+/* The handset's layout: every field at its fixed offset; the pointer widens on 64-bit. */
 static_assert(sizeof(RdsGroupRecord) == 16, "RdsGroupRecord is 16 bytes");
+static_assert(offsetof(RdsGroupRecord, blockA) == 4 && offsetof(RdsGroupRecord, blockD) == 10 &&
+                  offsetof(RdsGroupRecord, errorFlags) == 12,
+              "RdsGroupRecord field offsets");
 static_assert(sizeof(FmDeviceInfo) == 56, "FmDeviceInfo is 56 bytes");
+static_assert(offsetof(FmDeviceInfo, info3) == 12 && offsetof(FmDeviceInfo, deviceName) == 16,
+              "FmDeviceInfo field offsets");
+static_assert(offsetof(FmNotification, tickCount) == 4 &&
+                  offsetof(FmNotification, frequency) == 8,
+              "FmNotification field offsets");
 #if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(FmNotification) == 16, "FmNotification is 16 bytes on the handset");
+static_assert(sizeof(FmNotification) == 16 && offsetof(FmNotification, groups) == 12,
+              "FmNotification is 16 bytes on the handset");
 #endif
 #endif
 
