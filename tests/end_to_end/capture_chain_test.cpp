@@ -63,6 +63,7 @@ TEST_F(ChainTest, CapturesDecodeToTheirStations) {
     });
     open();
     std::mt19937 random(20261222);
+    uint32_t frequency = 87500;
     for (const auto &file : files) {
         const std::string name = file.filename().string();
         SCOPED_TRACE(name);
@@ -70,7 +71,8 @@ TEST_F(ChainTest, CapturesDecodeToTheirStations) {
         auto log = rdslog::readGroupLog(file.string(), &error);
         ASSERT_TRUE(log) << error;
         // A new station: selvor forgets the old stream, tavrin the per-station counters.
-        deliverFrequency(87500 + static_cast<uint32_t>(decodedGroups.load() % 200) * 100);
+        frequency += 100;
+        deliverFrequency(frequency);
         Callbacks::clear();
         RdsRegisterCallback(&Callbacks::record);
 
