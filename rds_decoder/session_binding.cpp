@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <new>
 #include <platform.hpp>
 #include <system_error>
 #include <thread>
