@@ -38,13 +38,13 @@ typedef uint16_t FmChar;
 
 /* Error numbers. */
 #define FM_ERROR_SUCCESS 0u
-#define FM_ERROR_DEVICE_NOT_FOUND 20u   /* a stack entry is missing */
-#define FM_ERROR_NOT_READY 21u          /* stack init/create failed; receiver not powered on */
-#define FM_ERROR_GEN_FAILURE 31u        /* the stack refused a query or did not report in time */
-#define FM_ERROR_NOT_SUPPORTED 50u      /* unknown property or seek type */
-#define FM_ERROR_INVALID_PARAMETER 87u  /* bad handle or argument; a setter the stack refused */
-#define FM_ERROR_OPEN_FAILED 110u       /* FMS_API could not be loaded; power-on failed */
-#define FM_ERROR_ALREADY_ATTACHED 548u  /* a session is already open */
+#define FM_ERROR_DEVICE_NOT_FOUND 20u  /* a stack entry is missing */
+#define FM_ERROR_NOT_READY 21u         /* stack init/create failed; receiver not powered on */
+#define FM_ERROR_GEN_FAILURE 31u       /* the stack refused a query or did not report in time */
+#define FM_ERROR_NOT_SUPPORTED 50u     /* unknown property or seek type */
+#define FM_ERROR_INVALID_PARAMETER 87u /* bad handle or argument; a setter the stack refused */
+#define FM_ERROR_OPEN_FAILED 110u      /* FMS_API could not be loaded; power-on failed */
+#define FM_ERROR_ALREADY_ATTACHED 548u /* a session is already open */
 
 /* Property identifiers of FMSetProp / FMGetProp. */
 typedef enum FmProperty {
@@ -72,10 +72,10 @@ typedef enum FmProperty {
 #define FmNotifyRdsGroups 1u
 
 /* Reasons of a frequency notification. */
-#define FM_REASON_TUNED 0u            /* a tune completed, or the stack reported the frequency */
-#define FM_REASON_SEEK_ENDED 1u       /* a seek ended */
-#define FM_REASON_SEEK_BAND_LIMIT 2u  /* a seek stopped at the band limit */
-#define FM_REASON_STACK_REPORT 4u     /* the stack reported a frequency (its event type 5) */
+#define FM_REASON_TUNED 0u           /* a tune completed, or the stack reported the frequency */
+#define FM_REASON_SEEK_ENDED 1u      /* a seek ended */
+#define FM_REASON_SEEK_BAND_LIMIT 2u /* a seek stopped at the band limit */
+#define FM_REASON_STACK_REPORT 4u    /* the stack reported a frequency (its event type 5) */
 
 /* Error flags of an RDS group: one bit per errored block. */
 #define RDS_BLOCK_A_ERRORED 0x02000000u
@@ -137,8 +137,7 @@ static_assert(offsetof(RdsGroupRecord, blockA) == 4 && offsetof(RdsGroupRecord, 
 static_assert(sizeof(FmDeviceInfo) == 56, "FmDeviceInfo is 56 bytes");
 static_assert(offsetof(FmDeviceInfo, info3) == 12 && offsetof(FmDeviceInfo, deviceName) == 16,
               "FmDeviceInfo field offsets");
-static_assert(offsetof(FmNotification, tickCount) == 4 &&
-                  offsetof(FmNotification, frequency) == 8,
+static_assert(offsetof(FmNotification, tickCount) == 4 && offsetof(FmNotification, frequency) == 8,
               "FmNotification field offsets");
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(FmNotification) == 16 && offsetof(FmNotification, groups) == 12,
