@@ -169,6 +169,9 @@ SELVOR_API FmHandle FMOpen(uint32_t deviceIndex) {
             delete session;
             return failOpen(error);
         }
+        // A "power off" report of the previous session may have come after it ended and
+        // gone nowhere: what the receiver does now is learnt from this session's reports.
+        lib.poweredOn.store(0);
         lib.activeSession.store(session);
         lib.openHandle.store(session);
         return session;

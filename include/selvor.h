@@ -160,7 +160,8 @@ SELVOR_API void FMSetDebugFunction(FmDebugFunction function);
 /* Opens the FM session: loads FMS_API, resolves its entries, initialises and creates the
  * stack session. Returns the handle, or NULL with the last-error value 87 (index not 0), 548
  * (a session is open), 110 (FMS_API not found), 20 (an entry is missing) or 21 (the stack
- * failed to initialise or create). */
+ * failed to initialise or create). The new session sees the receiver as off, whatever an
+ * earlier session left: FMSeek and the powered properties return 21 until FMPowerOn. */
 SELVOR_API FmHandle FMOpen(uint32_t deviceIndex);
 
 /* Powers the receiver on (on != 0, with band 0, 1 or 2) or off. Waits for the stack's report

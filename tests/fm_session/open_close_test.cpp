@@ -212,6 +212,46 @@ TEST_F(OpenTest, StaleOrNullHandlesAreRefusedWith87WithoutStackCalls) {
     EXPECT_THAT(fm_test_stack::calls(), IsEmpty());
 }
 
+TEST_F(OpenTest, ANewSessionSeesTheReceiverOffWhateverTheLastOneLeft) {
+    // How the last session's receiver went off: its "power off" report during the close, never,
+    // or only once the session had ended (a real stack's report comes 2 to 8 ms after
+    // FM_Disable, which the close does not wait for).
+    const struct {
+        const char *name;
+        bool answered;
+        bool reportAfterTheEnd;
+    } cases[] = {
+        {"report during the close", true, false},
+        {"no report", false, false},
+        {"report after the session ended", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fm_test_stack::reset();
+        openPowered();
+        if (!c.answered) fm_test_stack::clearAnswer("FM_Disable");
+        ASSERT_EQ(close(), FM_ERROR_SUCCESS);
+        fm_test_stack::waitStackIdle();
+        if (c.reportAfterTheEnd) {
+            fm_test_stack::deliverNow(fm_test_stack::commandStatus(FMS_CMD_POWER_OFF, 0, 0));
+        }
+        fm_test_stack::reset();
+
+        open();
+        uint32_t value = 0xDEADBEEF;
+        EXPECT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_NOT_READY);
+        EXPECT_EQ(FMSetProp(handle_, FM_PROP_FREQUENCY, 95000), FM_ERROR_NOT_READY);
+        EXPECT_EQ(FMGetProp(handle_, FM_PROP_FREQUENCY, &value), FM_ERROR_NOT_READY);
+        EXPECT_EQ(value, 0xDEADBEEF);
+        EXPECT_THAT(fm_test_stack::calls(), IsEmpty());
+        // Closing a receiver that is off powers it on first.
+        ASSERT_EQ(close(), FM_ERROR_SUCCESS);
+        const std::vector<Call> calls = fm_test_stack::calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), (Call{"FM_Enable", {H}}));
+    }
+}
+
 using CloseTest = SessionTest;
 
 TEST_F(CloseTest, FromThePoweredStateReleasesTheStack) {

@@ -73,12 +73,11 @@ class SessionTest : public ::testing::Test {
         platform::hooks::clearModulePaths();
     }
 
-    // Opens the session with the receiver off (the library's power flag outlives sessions, so
-    // a "power off" report clears what an earlier test left), then forgets the calls so far.
+    // Opens the session (a new session sees the receiver as off), then forgets the calls so
+    // far.
     FmHandle open() {
         handle_ = FMOpen(0);
         EXPECT_NE(handle_, nullptr) << "last error " << PlatformGetLastError();
-        fm_test_stack::deliverNow(fm_test_stack::commandStatus(FMS_CMD_POWER_OFF, 0, 0));
         fm_test_stack::clearCalls();
         DebugLog::take();
         return handle_;

@@ -1,0 +1,102 @@
+// selvor against the simulated stack, with its own timing and its faults: what a client sees
+// on a stack that answers late, refuses or fails.
+#include <fm_platform.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <selvor.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <platform.hpp>
+#include <string>
+#include <test_hooks.hpp>
+#include <utf16_format.hpp>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kUntouched = 0xDEADBEEF;
+
+// Debug lines selvor sent, as UTF-8; a test waits for the status line it expects.
+class DebugLines {
+  public:
+    static void capture(const char16_t *text) {
+        std::lock_guard<std::mutex> guard(lock_);
+        lines_.push_back(platform::toUtf8(text));
+        changed_.notify_all();
+    }
+    static void clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        lines_.clear();
+    }
+    static bool waitFor(const std::string &part) {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(5), [&] {
+            for (const std::string &line : lines_) {
+                if (line.find(part) != std::string::npos) return true;
+            }
+            return false;
+        });
+    }
+
+  private:
+    static inline std::mutex lock_;
+    static inline std::condition_variable changed_;
+    static inline std::vector<std::string> lines_;
+};
+
+class SimulatorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::hooks::clearModulePaths();
+        platform::hooks::setModulePath(u"FMS_API.dll", std::string(FM_LIB_DIR) + "/libFMS_API.so");
+        ::unsetenv("FM_SIM_FAULTS");
+        FMSetDebugFunction(&DebugLines::capture);
+        DebugLines::clear();
+    }
+    void TearDown() override {
+        if (handle_ != nullptr) {
+            EXPECT_EQ(FMClose(handle_), FM_ERROR_SUCCESS);
+        }
+        handle_ = nullptr;
+        FMSetDebugFunction(nullptr);
+        ::unsetenv("FM_SIM_FAULTS");
+        platform::hooks::clearModulePaths();
+    }
+
+    // Opens with the simulator's faults (read by FM_Init), powered on in band 0.
+    void openPowered(const char *faults = "") {
+        ::setenv("FM_SIM_FAULTS", faults, 1);
+        handle_ = FMOpen(0);
+        ASSERT_NE(handle_, nullptr) << "last error " << PlatformGetLastError();
+        ASSERT_EQ(FMPowerOn(handle_, 1, 0), FM_ERROR_SUCCESS);
+    }
+
+    uint32_t close() {
+        const uint32_t result = FMClose(handle_);
+        handle_ = nullptr;
+        return result;
+    }
+
+    FmHandle handle_ = nullptr;
+};
+
+TEST_F(SimulatorTest, EveryReopenedSessionSeesTheReceiverOff) {
+    // The simulator reports "power off" 2 to 8 ms after FM_Disable, which the close does not
+    // wait for: the report often arrives once the session has gone.
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        handle_ = FMOpen(0);
+        ASSERT_NE(handle_, nullptr);
+        uint32_t value = kUntouched;
+        EXPECT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_NOT_READY);
+        EXPECT_EQ(FMSetProp(handle_, FM_PROP_MONO_STEREO, 1), FM_ERROR_NOT_READY);
+        EXPECT_EQ(FMGetProp(handle_, FM_PROP_MONO_STEREO, &value), FM_ERROR_NOT_READY);
+        ASSERT_EQ(FMPowerOn(handle_, 1, 0), FM_ERROR_SUCCESS);
+        ASSERT_EQ(close(), FM_ERROR_SUCCESS);
+    }
+}
+
+}  // namespace
