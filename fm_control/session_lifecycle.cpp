@@ -93,17 +93,15 @@ uint32_t seek(FmSession &session, uint32_t type) {
         case FM_SEEK_UP:
             if (combined && s.frequency.load() == kCombinedTopKHz) {
                 // Past the top of the combined range: start again from its bottom.
-                session.reportNextTune.store(0);
                 SetStackBand(session, kStackBandLow);
-                stack.FM_Tune(h, kCombinedBottomKHz);
+                TuneUnreported(session, kCombinedBottomKHz);
             }
             stack.FM_Seek(h, 0, 1);
             return FM_ERROR_SUCCESS;
         case FM_SEEK_DOWN:
             if (combined && s.frequency.load() == kCombinedBottomKHz) {
-                session.reportNextTune.store(0);
                 SetStackBand(session, kStackBandHigh);
-                stack.FM_Tune(h, kCombinedTopKHz);
+                TuneUnreported(session, kCombinedTopKHz);
             }
             stack.FM_Seek(h, 0, 0);
             return FM_ERROR_SUCCESS;

@@ -49,4 +49,13 @@ int32_t GetStackBand(const FmSession &session) {
     return session.stackBand.load();
 }
 
+uint32_t TuneUnreported(FmSession &session, uint32_t kHz) {
+    // Cleared before the call: the report may come from inside it or on the stack's thread
+    // before it returns.
+    session.reportNextTune.store(0);
+    const uint32_t result = session.entries.FM_Tune(session.stackHandle, kHz);
+    if (!stackAccepted(result)) session.reportNextTune.store(1);
+    return result;
+}
+
 }  // namespace selvor

@@ -38,4 +38,9 @@ bool ResolveStackEntries(FmSession &session);
 uint32_t SetStackBand(FmSession &session, int32_t band);
 int32_t GetStackBand(const FmSession &session);
 
+// FM_Tune for a step of the library's own (a seek's wrap or continuation) whose "tune" report
+// is not published: the next one is swallowed, but only when the stack accepted the tune, for
+// a refused tune is never answered. Returns the stack's result.
+uint32_t TuneUnreported(FmSession &session, uint32_t kHz);
+
 }  // namespace selvor

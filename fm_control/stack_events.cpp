@@ -43,10 +43,9 @@ void writeInvalidEventLine(uint8_t type) {
 // A seek that stopped at the edge of one stack band inside the combined range goes on in the
 // other band; the intermediate tune is not reported.
 void continueSeekInOtherBand(FmSession &session, uint32_t frequency) {
-    session.reportNextTune.store(0);
     const int32_t band = session.stackBand.load() == kStackBandLow ? kStackBandHigh : kStackBandLow;
     SetStackBand(session, band);
-    session.entries.FM_Tune(session.stackHandle, frequency);
+    TuneUnreported(session, frequency);
     const uint32_t upward = band == kStackBandHigh ? 1 : 0;
     session.entries.FM_Seek(session.stackHandle, 0, upward);
 }
@@ -129,11 +128,10 @@ uint32_t FmSession::onCommandStatus(const uint8_t *payload) {
             signalCompletion(*this, CompletionForm::Polling);
             break;
         case FMS_CMD_TUNE:
-            if (reportNextTune.load() == 1) {
-                publishFrequencyChange(value, FM_REASON_TUNED);
-            } else {
-                reportNextTune.store(1);
-            }
+            // The answer to a tune of the library's own is swallowed once, whatever its status;
+            // a failed tune changed no frequency, so it is never published.
+            if (reportNextTune.exchange(1) == 0) break;
+            if (succeeded) publishFrequencyChange(value, FM_REASON_TUNED);
             break;
         case FMS_CMD_GET_RSSI:
             s.rssi.store(value);

@@ -99,4 +99,22 @@ TEST_F(SimulatorTest, EveryReopenedSessionSeesTheReceiverOff) {
     }
 }
 
+TEST_F(SimulatorTest, AFailedTuneIsNotPublished) {
+    // fail:FM_Tune: the stack accepts the tune, then reports it with status 1 "failed".
+    openPowered("fail:FM_Tune");
+    void *event = PlatformCreateEvent();
+    ASSERT_EQ(FMRegisterEvent(handle_, event), FM_ERROR_SUCCESS);
+    ASSERT_EQ(FMSetProp(handle_, FM_PROP_FREQUENCY, 99500), FM_ERROR_SUCCESS);
+    ASSERT_TRUE(DebugLines::waitFor("Status: cmd: tune, status: failed"));
+    FmNotification *record = nullptr;
+    do {
+        ASSERT_EQ(FMGetNotification(handle_, &record), FM_ERROR_SUCCESS);
+        if (record != nullptr) {
+            EXPECT_NE(record->kind, FmNotifyFrequency);
+        }
+    } while (record != nullptr);
+    ASSERT_EQ(close(), FM_ERROR_SUCCESS);
+    PlatformCloseEvent(event);
+}
+
 }  // namespace

@@ -137,7 +137,6 @@ TEST_F(StackEventTest, TuneAndSeekStatusesArePublishedWithTheirReasons) {
         uint32_t reason;
     } cases[] = {
         {0, FMS_CMD_TUNE, FMS_SUCCESSED, 95000, FM_REASON_TUNED},
-        {0, FMS_CMD_TUNE, FMS_FAILED, 95100, FM_REASON_TUNED},  // the status is not examined
         {0, FMS_CMD_SEEK, FMS_SEEK_SUCCESSED, 96000, FM_REASON_SEEK_ENDED},
         {2, FMS_CMD_SEEK, FMS_SEEK_STOPPED, 89000, FM_REASON_SEEK_ENDED},
         {0, FMS_CMD_SEEK, FMS_SEEK_REACHED_BAND_LIMIT, 108000, FM_REASON_SEEK_BAND_LIMIT},
@@ -187,6 +186,68 @@ TEST_F(StackEventTest, SeekStoppedAtABandEdgeInBandTwoCarriesOnInTheOtherBand) {
         EXPECT_THAT(notices(), IsEmpty());
         ASSERT_TRUE(deliverNow(commandStatus(FMS_CMD_SEEK, FMS_SEEK_SUCCESSED, 89300)));
         EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 89300, FM_REASON_SEEK_ENDED}));
+    }
+}
+
+TEST_F(StackEventTest, OnlyASuccessfulTuneIsPublished) {
+    const uint8_t failures[] = {FMS_FAILED,           FMS_PENDING, FMS_INVALID_PARAMETER,
+                                FMS_FAILED_FM_NOT_ON, 13,          200};
+    openWithClient();
+    for (uint8_t status : failures) {
+        SCOPED_TRACE(static_cast<int>(status));
+        ASSERT_TRUE(deliverNow(fm_test_stack::frequencyEvent(99100)));
+        ASSERT_TRUE(deliverNow(commandStatus(FMS_CMD_TUNE, status, 0)));
+        // Neither published nor stored, and the record queued before it stays.
+        EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 99100, FM_REASON_TUNED}));
+        EXPECT_EQ(frequency(), 99100u);
+    }
+    ASSERT_TRUE(deliverNow(commandStatus(FMS_CMD_TUNE, FMS_SUCCESSED, 99300)));
+    EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 99300, FM_REASON_TUNED}));
+}
+
+TEST_F(StackEventTest, ATuneOfTheLibrarysOwnSwallowsOneReportOnlyWhenTheStackAcceptedIt) {
+    // The three tunes of the library's own: the wraps of FMSeek at the ends of band 2 and the
+    // continuation of a seek stopped at a band edge.
+    enum class Step { WrapUp, WrapDown, Continuation };
+    const struct {
+        Step step;
+        uint32_t kHz;  // where the step tunes
+    } steps[] = {{Step::WrapUp, 76000}, {Step::WrapDown, 108000}, {Step::Continuation, 91000}};
+    const struct {
+        uint32_t result;
+        std::optional<uint8_t> answer;  // the stack's "tune" report of the step, if any
+    } outcomes[] = {
+        {FMS_SUCCESSED, FMS_SUCCESSED}, {FMS_PENDING, FMS_SUCCESSED},
+        {FMS_PENDING, FMS_FAILED},  // accepted, then failed: still the step's own report
+        {FMS_FAILED, std::nullopt},     {FMS_INVALID_PARAMETER, std::nullopt},
+    };
+    openWithClient(2);
+    for (const auto &step : steps) {
+        for (const auto &o : outcomes) {
+            SCOPED_TRACE(testing::Message() << "tune to " << step.kHz << ", stack " << o.result);
+            const uint32_t start = step.step == Step::WrapUp     ? 108000
+                                   : step.step == Step::WrapDown ? 76000
+                                                                 : 80000;
+            ASSERT_EQ(FMSetProp(handle_, FM_PROP_FREQUENCY, start), FM_ERROR_SUCCESS);
+            notices();
+            fm_test_stack::setResult("FM_Tune", o.result);
+            if (step.step == Step::WrapUp) {
+                EXPECT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_SUCCESS);
+            } else if (step.step == Step::WrapDown) {
+                EXPECT_EQ(FMSeek(handle_, FM_SEEK_DOWN), FM_ERROR_SUCCESS);
+            } else {
+                ASSERT_TRUE(
+                    deliverNow(commandStatus(FMS_CMD_SEEK, FMS_SEEK_REACHED_BAND_LIMIT, step.kHz)));
+            }
+            fm_test_stack::setResult("FM_Tune", FMS_SUCCESSED);
+            if (o.answer) {
+                ASSERT_TRUE(deliverNow(commandStatus(FMS_CMD_TUNE, *o.answer, step.kHz)));
+                EXPECT_THAT(notices(), IsEmpty());
+            }
+            // The next genuine tune is published.
+            ASSERT_TRUE(deliverNow(commandStatus(FMS_CMD_TUNE, FMS_SUCCESSED, 99900)));
+            EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 99900, FM_REASON_TUNED}));
+        }
     }
 }
 
