@@ -83,6 +83,11 @@ uint32_t powerOn(FmSession &session, uint32_t band) {
     return FM_ERROR_SUCCESS;
 }
 
+// A refused seek is never answered: the client must not wait for its notification.
+uint32_t seekResult(uint32_t stackResult) {
+    return stackAccepted(stackResult) ? FM_ERROR_SUCCESS : FM_ERROR_GEN_FAILURE;
+}
+
 uint32_t seek(FmSession &session, uint32_t type) {
     if (library().poweredOn.load() == 0) return FM_ERROR_NOT_READY;
     const FmSettings &s = *session.settings;
@@ -96,18 +101,15 @@ uint32_t seek(FmSession &session, uint32_t type) {
                 SetStackBand(session, kStackBandLow);
                 TuneUnreported(session, kCombinedBottomKHz);
             }
-            stack.FM_Seek(h, 0, 1);
-            return FM_ERROR_SUCCESS;
+            return seekResult(stack.FM_Seek(h, 0, 1));
         case FM_SEEK_DOWN:
             if (combined && s.frequency.load() == kCombinedBottomKHz) {
                 SetStackBand(session, kStackBandHigh);
                 TuneUnreported(session, kCombinedTopKHz);
             }
-            stack.FM_Seek(h, 0, 0);
-            return FM_ERROR_SUCCESS;
+            return seekResult(stack.FM_Seek(h, 0, 0));
         case FM_SEEK_STOP:
-            stack.FM_Seek(h, 1, 0);
-            return FM_ERROR_SUCCESS;
+            return seekResult(stack.FM_Seek(h, 1, 0));
         default:
             return FM_ERROR_NOT_SUPPORTED;
     }

@@ -170,8 +170,9 @@ SELVOR_API FmHandle FMOpen(uint32_t deviceIndex);
 SELVOR_API uint32_t FMPowerOn(FmHandle h, uint32_t on, uint32_t band);
 
 /* Starts a seek (FM_SEEK_UP, FM_SEEK_DOWN) or stops one (FM_SEEK_STOP); the outcome arrives
- * later as a frequency notification. Returns 0; 87 bad handle; 21 not powered on; 50 other
- * seek types. */
+ * later as a frequency notification. Returns 0 once the stack accepted the request; 87 bad
+ * handle; 21 not powered on; 50 other seek types; 31 the stack refused the seek (no
+ * notification follows). Does not wait. */
 SELVOR_API uint32_t FMSeek(FmHandle h, uint32_t seekType);
 
 /* Closes the session: RDS off, mute, receiver off, stack destroyed; every notification

@@ -165,6 +165,32 @@ TEST_F(SeekTest, SendsTheSeekAndWrapsAtTheEndsOfTheCombinedBand) {
     }
 }
 
+TEST_F(SeekTest, ARefusedSeekFailsWith31) {
+    const struct {
+        uint32_t stackResult;
+        uint32_t result;
+    } outcomes[] = {
+        {FMS_SUCCESSED, FM_ERROR_SUCCESS},
+        {FMS_PENDING, FM_ERROR_SUCCESS},
+        {FMS_FAILED, FM_ERROR_GEN_FAILURE},
+        {FMS_INVALID_PARAMETER, FM_ERROR_GEN_FAILURE},
+        {FMS_FAILED_FM_NOT_ON, FM_ERROR_GEN_FAILURE},
+        {FMS_SEEK_SUCCESSED, FM_ERROR_GEN_FAILURE},
+    };
+    openPowered(2);
+    for (uint32_t type : {FM_SEEK_UP, FM_SEEK_DOWN, FM_SEEK_STOP}) {
+        for (const auto &o : outcomes) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", stack " << o.stackResult);
+            // From an end of band 2, so that the wraps run too.
+            ASSERT_EQ(FMSetProp(handle_, FM_PROP_FREQUENCY, type == FM_SEEK_DOWN ? 76000 : 108000),
+                      FM_ERROR_SUCCESS);
+            fm_test_stack::setResult("FM_Seek", o.stackResult);
+            EXPECT_EQ(FMSeek(handle_, type), o.result);
+            fm_test_stack::setResult("FM_Seek", FMS_SUCCESSED);
+        }
+    }
+}
+
 TEST_F(SeekTest, NeedsPowerAndAKnownType) {
     open();
     EXPECT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_NOT_READY);

@@ -117,4 +117,12 @@ TEST_F(SimulatorTest, AFailedTuneIsNotPublished) {
     PlatformCloseEvent(event);
 }
 
+TEST_F(SimulatorTest, ARefusedSeekFailsWith31) {
+    openPowered("refuse:FM_Seek");
+    for (uint32_t type : {FM_SEEK_UP, FM_SEEK_DOWN, FM_SEEK_STOP}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(FMSeek(handle_, type), FM_ERROR_GEN_FAILURE);
+    }
+}
+
 }  // namespace
