@@ -6,29 +6,32 @@
 
 namespace selvor {
 
-void armCompletion(FmSession &session, CompletionForm form) {
+void armCompletion(FmSession &session, CompletionForm form, uint8_t command) {
+    platform::ScopedLock guard(session.completionLock);
+    session.awaitedCommand = command;
+    session.awaitedReport = CommandReport{};
     if (form == CompletionForm::Event) {
         platform::resetEvent(session.completionEvent);
-        return;
+    } else {
+        session.commandDone.store(0);
     }
-    platform::ScopedLock guard(session.completionLock);
-    session.commandDone.store(0);
 }
 
-void signalCompletion(FmSession &session, CompletionForm form) {
+void signalCompletion(FmSession &session, CompletionForm form, const CommandReport &report) {
+    platform::ScopedLock guard(session.completionLock);
+    // A late report of an earlier request, or a report nobody asked for, leaves the wait alone.
+    if (report.command != session.awaitedCommand) return;
+    session.awaitedReport = report;
     if (form == CompletionForm::Event) {
         platform::setEvent(session.completionEvent);
-        return;
+    } else {
+        session.commandDone.store(1);
     }
-    platform::ScopedLock guard(session.completionLock);
-    session.commandDone.store(1);
 }
 
-bool waitForCompletion(FmSession &session, CompletionForm form) {
-    if (form == CompletionForm::Event) {
-        return platform::waitEvent(session.completionEvent, kCompletionTimeoutMs) ==
-               platform::kWaitObject0;
-    }
+namespace {
+
+bool pollForCompletion(FmSession &session) {
     const uint32_t start = platform::tickCount();
     while (static_cast<uint32_t>(platform::tickCount() - start) < kCompletionTimeoutMs) {
         platform::sleepMs(kPollStepMs);
@@ -42,6 +45,20 @@ bool waitForCompletion(FmSession &session, CompletionForm form) {
         }
     }
     return session.commandDone.load() != 0;
+}
+
+}  // namespace
+
+bool waitForCompletion(FmSession &session, CompletionForm form, CommandReport *report) {
+    const bool done = form == CompletionForm::Event
+                          ? platform::waitEvent(session.completionEvent, kCompletionTimeoutMs) ==
+                                platform::kWaitObject0
+                          : pollForCompletion(session);
+    platform::ScopedLock guard(session.completionLock);
+    // Nothing that arrives from now on belongs to this wait.
+    session.awaitedCommand = kNoAwaitedCommand;
+    if (done && report != nullptr) *report = session.awaitedReport;
+    return done;
 }
 
 }  // namespace selvor

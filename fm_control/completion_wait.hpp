@@ -1,6 +1,7 @@
-// Waiting for the stack to report the outcome of a request. A caller arms the signal, sends
-// the request, then waits with the same form: a report that arrives between the request and
-// the wait is kept by the armed signal.
+// Waiting for the stack to report the outcome of a request. A caller arms the signal for the
+// command whose report it needs, sends the request, then waits with the same form: a report
+// that arrives between the request and the wait is kept by the armed signal. Reports of other
+// commands do not end the wait.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +18,22 @@ enum class CompletionForm {
 inline constexpr uint32_t kCompletionTimeoutMs = 5000;
 inline constexpr uint32_t kPollStepMs = 5;
 
-void armCompletion(FmSession &session, CompletionForm form);
-// Stack thread (or a timer message on the waiting thread).
-void signalCompletion(FmSession &session, CompletionForm form);
-// True when the completion was signalled within kCompletionTimeoutMs. The polling form may end
-// a step and one dispatched timer message past the limit.
-bool waitForCompletion(FmSession &session, CompletionForm form);
+// A command status as the handler hands it on: for "get mute mode" the value is already the
+// mute state it stands for.
+struct CommandReport {
+    uint8_t command = 0;
+    uint8_t status = 0;
+    uint32_t value = 0;
+};
+
+// Client thread, before the request: the wait that follows ends on a report of `command`.
+void armCompletion(FmSession &session, CompletionForm form, uint8_t command);
+// Stack thread (or a timer message on the waiting thread): ends the armed wait when the report
+// is of the armed command; any other report is ignored here.
+void signalCompletion(FmSession &session, CompletionForm form, const CommandReport &report);
+// True when the armed command was reported within kCompletionTimeoutMs; the report is then
+// stored in *report (when not null). The polling form may end a step and one dispatched timer
+// message past the limit.
+bool waitForCompletion(FmSession &session, CompletionForm form, CommandReport *report = nullptr);
 
 }  // namespace selvor

@@ -60,24 +60,28 @@ uint32_t readStatusRecord(FmSession &session, size_t word, uint32_t *value) {
     return FM_ERROR_SUCCESS;
 }
 
-// Asks the stack for a value and waits for its report; the recorded value is the answer
-// whether or not the report came in time.
-uint32_t queryRecorded(FmSession &session, uint32_t (*query)(FmStackHandle),
-                       const std::atomic<uint32_t> &recorded, uint32_t *value) {
-    armCompletion(session, CompletionForm::Polling);
+// Asks the stack for a value and waits for the report of that query. Only a "successed"
+// report carries a value; a refusal, a failure or no report in time gives 31.
+uint32_t queryReported(FmSession &session, uint32_t (*query)(FmStackHandle), uint8_t command,
+                       uint32_t *value) {
+    armCompletion(session, CompletionForm::Polling, command);
     if (!stackAccepted(query(session.stackHandle))) return FM_ERROR_GEN_FAILURE;
-    waitForCompletion(session, CompletionForm::Polling);
-    *value = recorded.load();
+    CommandReport report;
+    if (!waitForCompletion(session, CompletionForm::Polling, &report)) return FM_ERROR_GEN_FAILURE;
+    if (report.status != FMS_SUCCESSED) return FM_ERROR_GEN_FAILURE;
+    *value = report.value;
     return FM_ERROR_SUCCESS;
 }
 
+// The signal strength as reported, whatever the report's status.
 uint32_t querySignalStrength(FmSession &session, uint32_t *value) {
-    armCompletion(session, CompletionForm::Polling);
+    armCompletion(session, CompletionForm::Polling, FMS_CMD_GET_RSSI);
     if (!stackAccepted(session.entries.FM_RssiGet(session.stackHandle))) {
         return FM_ERROR_INVALID_PARAMETER;
     }
-    if (!waitForCompletion(session, CompletionForm::Polling)) return FM_ERROR_GEN_FAILURE;
-    *value = session.settings->rssi.load();
+    CommandReport report;
+    if (!waitForCompletion(session, CompletionForm::Polling, &report)) return FM_ERROR_GEN_FAILURE;
+    *value = report.value;
     return FM_ERROR_SUCCESS;
 }
 
@@ -168,15 +172,17 @@ uint32_t getProperty(FmSession &session, uint32_t property, uint32_t *value) {
             *value = s.frequency.load();
             return FM_ERROR_SUCCESS;
         case FM_PROP_DEEMPHASIS:
-            return queryRecorded(session, stack.FM_GetDemphMode, s.deemphasis, value);
+            return queryReported(session, stack.FM_GetDemphMode, FMS_CMD_GET_DEEMPHASIS_MODE,
+                                 value);
         case FM_PROP_SEARCH_LEVEL:
-            return queryRecorded(session, stack.FM_GetRSSISearchLevel, s.searchLevel, value);
+            return queryReported(session, stack.FM_GetRSSISearchLevel,
+                                 FMS_CMD_GET_RSSI_SEARCH_LEVEL, value);
         case FM_PROP_MONO_STEREO:
-            return queryRecorded(session, stack.FM_GetMoSt, s.monoStereo, value);
+            return queryReported(session, stack.FM_GetMoSt, FMS_CMD_GET_MOST, value);
         case FM_PROP_MUTE:
-            return queryRecorded(session, stack.FM_GetMuteMode, s.mute, value);
+            return queryReported(session, stack.FM_GetMuteMode, FMS_CMD_GET_MUTE_MODE, value);
         case FM_PROP_STEREO_BLEND:
-            return queryRecorded(session, stack.FM_GetMostBlend, s.stereoBlend, value);
+            return queryReported(session, stack.FM_GetMostBlend, FMS_CMD_GET_MOST_BLEND, value);
         case FM_PROP_RSSI:
             return querySignalStrength(session, value);
         case kUnsupportedProperty:

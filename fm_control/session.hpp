@@ -9,6 +9,7 @@
 #include <new>
 #include <platform.hpp>
 
+#include "completion_wait.hpp"
 #include "library_state.hpp"
 #include "notification_queue.hpp"
 #include "stack_entries.hpp"
@@ -19,6 +20,8 @@ namespace selvor {
 inline constexpr int32_t kRdsInitialCapacity = 2048;
 // rdsPi while the synchroniser is searching.
 inline constexpr uint32_t kRdsNotSynchronised = 0xFFFF;
+// awaitedCommand while no wait is armed: above every 8-bit command code.
+inline constexpr uint32_t kNoAwaitedCommand = 0x100;
 
 class FmSession {
   public:
@@ -97,7 +100,12 @@ class FmSession {
     // Completion of the stack's asynchronous reports.
     platform::EventHandle completionEvent = nullptr;
     std::atomic<uint8_t> commandDone{0};
-    platform::CriticalSection completionLock;  // guards writes of commandDone
+    // Guards writes of commandDone, awaitedCommand and awaitedReport; never held while waiting
+    // or calling the stack.
+    platform::CriticalSection completionLock;
+    // The command whose report the armed wait needs, and that report once it came.
+    uint32_t awaitedCommand = kNoAwaitedCommand;
+    CommandReport awaitedReport;
 };
 
 }  // namespace selvor

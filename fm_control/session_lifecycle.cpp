@@ -61,7 +61,7 @@ uint32_t bindStack(FmSession &session) {
 uint32_t powerOff(FmSession &session) {
     setProperty(session, FM_PROP_MUTE, kMuted);
     platform::sleepMs(kPowerOffMuteSettleMs);
-    armCompletion(session, CompletionForm::Polling);
+    armCompletion(session, CompletionForm::Polling, FMS_CMD_POWER_OFF);
     session.entries.FM_Disable(session.stackHandle);
     if (waitForCompletion(session, CompletionForm::Polling)) return FM_ERROR_SUCCESS;
     library().poweredOn.store(0);
@@ -69,7 +69,7 @@ uint32_t powerOff(FmSession &session) {
 }
 
 uint32_t powerOn(FmSession &session, uint32_t band) {
-    armCompletion(session, CompletionForm::Event);
+    armCompletion(session, CompletionForm::Event, FMS_CMD_POWER_ON);
     session.entries.FM_Enable(session.stackHandle);
     if (!waitForCompletion(session, CompletionForm::Event)) {
         library().poweredOn.store(0);

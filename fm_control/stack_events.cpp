@@ -118,14 +118,17 @@ uint32_t FmSession::onCommandStatus(const uint8_t *payload) {
     FmSettings &s = *settings;
     const bool succeeded = status == FMS_SUCCESSED;
 
+    const auto polled = [&](uint32_t reported) {
+        signalCompletion(*this, CompletionForm::Polling, CommandReport{command, status, reported});
+    };
     switch (command) {
         case FMS_CMD_POWER_ON:
             if (succeeded || status == FMS_FM_ALREADY_ON) library().poweredOn.store(1);
-            signalCompletion(*this, CompletionForm::Event);
+            signalCompletion(*this, CompletionForm::Event, CommandReport{command, status, value});
             break;
         case FMS_CMD_POWER_OFF:
             library().poweredOn.store(0);
-            signalCompletion(*this, CompletionForm::Polling);
+            polled(value);
             break;
         case FMS_CMD_TUNE:
             // The answer to a tune of the library's own is swallowed once, whatever its status;
@@ -135,30 +138,30 @@ uint32_t FmSession::onCommandStatus(const uint8_t *payload) {
             break;
         case FMS_CMD_GET_RSSI:
             s.rssi.store(value);
-            signalCompletion(*this, CompletionForm::Polling);
+            polled(value);
             break;
         case FMS_CMD_SEEK:
             onSeekStatus(*this, status, value);
             break;
         case FMS_CMD_GET_MOST:
             if (succeeded) s.monoStereo.store(value);
-            signalCompletion(*this, CompletionForm::Polling);
+            polled(value);
             break;
         case FMS_CMD_GET_DEEMPHASIS_MODE:
             if (succeeded) s.deemphasis.store(value);
-            signalCompletion(*this, CompletionForm::Polling);
+            polled(value);
             break;
         case FMS_CMD_GET_MUTE_MODE:
             if (succeeded) s.mute.store(mutedFromReport(value));
-            signalCompletion(*this, CompletionForm::Polling);
+            polled(mutedFromReport(value));
             break;
         case FMS_CMD_GET_RSSI_SEARCH_LEVEL:
             s.searchLevel.store(succeeded ? value : 0);
-            signalCompletion(*this, CompletionForm::Polling);
+            polled(value);
             break;
         case FMS_CMD_GET_MOST_BLEND:
             if (succeeded) s.stereoBlend.store(value);
-            signalCompletion(*this, CompletionForm::Polling);
+            polled(value);
             break;
         default:
             break;

@@ -165,8 +165,9 @@ SELVOR_API void FMSetDebugFunction(FmDebugFunction function);
 SELVOR_API FmHandle FMOpen(uint32_t deviceIndex);
 
 /* Powers the receiver on (on != 0, with band 0, 1 or 2) or off. Waits for the stack's report
- * for at most 5000 ms. Returns 0; 87 bad handle; 110 the stack reported that power-on
- * failed; 31 no report in time. */
+ * of the power change for at most 5000 ms; reports of other commands do not end the wait.
+ * Returns 0; 87 bad handle; 110 the stack reported that power-on failed; 31 no report in
+ * time. */
 SELVOR_API uint32_t FMPowerOn(FmHandle h, uint32_t on, uint32_t band);
 
 /* Starts a seek (FM_SEEK_UP, FM_SEEK_DOWN) or stops one (FM_SEEK_STOP); the outcome arrives
@@ -184,10 +185,14 @@ SELVOR_API uint32_t FMClose(FmHandle h);
  * the stack; 21 not powered on; 50 unknown property. */
 SELVOR_API uint32_t FMSetProp(FmHandle h, uint32_t property, uint32_t value);
 
-/* Reads a property into *value; the queried ones wait for the stack's report (at most
- * 5000 ms). Returns 0; 87 bad handle, value NULL or the signal-strength query refused; 21 not
- * powered on; 31 a query refused or the signal strength not reported in time; 50 unknown
- * property. On any result but 0, *value is not written. */
+/* Reads a property into *value. Properties 3, 5, 6, 7, 8 and 9 ask the stack and wait, at
+ * most 5000 ms, for its report of that query; reports of other commands do not end the wait.
+ * Returns 0 with a value the stack reported for the query in this call (property 7: the mute
+ * state, 0 or 1, that the reported code stands for; property 8: whatever the report's
+ * status); 87 bad handle, value NULL or the signal-strength query refused; 21 not powered on;
+ * 31 a query refused, reported with a status other than "successed" (3, 5, 6, 7, 9) or not
+ * reported in time, or the status record refused (1, 12); 50 unknown property. On any result
+ * but 0, *value is not written. */
 SELVOR_API uint32_t FMGetProp(FmHandle h, uint32_t property, uint32_t *value);
 
 /* Registers a window (fm_platform.h) to which message is posted for every new notification,

@@ -109,6 +109,17 @@ TEST_F(PowerTest, PowerOffReportThroughATimerMessageOfTheWaitingThreadEndsTheWai
     EXPECT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_NOT_READY);
 }
 
+TEST_F(PowerTest, PowerOffWaitsForItsOwnReport) {
+    // A report of another command arrives first; the wait goes on until "power off".
+    openPowered();
+    fm_test_stack::setAnswer("FM_Disable",
+                             {commandStatus(FMS_CMD_GET_RSSI, FMS_SUCCESSED, 30),
+                              commandStatus(FMS_CMD_POWER_OFF, FMS_SUCCESSED, 0)},
+                             Delivery::CallerTimer);
+    EXPECT_EQ(FMPowerOn(handle_, 0, 0), FM_ERROR_SUCCESS);
+    EXPECT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_NOT_READY);
+}
+
 // The two time-outs: 5000 ms each.
 TEST_F(PowerTest, PowerOnWithoutReportTimesOutWith31) {
     // The event form dispatches no timer messages, so a report posted to the waiting thread

@@ -114,9 +114,12 @@ TEST_F(PropertyTest, RecordedValuesHoldTheNewValueEvenWhenTheStackRefuses) {
         SCOPED_TRACE(c.setter);
         fm_test_stack::setResult(c.setter, FMS_FAILED);
         EXPECT_EQ(FMSetProp(handle_, c.property, c.value), FM_ERROR_INVALID_PARAMETER);
+        // The queried ones show only what the stack reports, here nothing.
+        const bool queried = c.property != FM_PROP_AF && c.property != FM_PROP_FREQUENCY;
         uint32_t value = kUntouched;
-        EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_SUCCESS);
-        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value),
+                  queried ? FM_ERROR_GEN_FAILURE : FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, queried ? kUntouched : c.value);
     }
 }
 
@@ -243,32 +246,105 @@ TEST_F(PropertyTest, RefusedQueriesFailWithoutWritingTheResult) {
     }
 }
 
-TEST_F(PropertyTest, QueryReportsWithOtherStatusesStillEndTheWait) {
+TEST_F(PropertyTest, AQueryTakesOnlyTheReportOfItsOwnCommand) {
+    using fm_test_stack::EventRecord;
+    const struct {
+        const char *name;
+        uint32_t property;
+        const char *entry;
+        std::vector<EventRecord> answers;  // as timer messages, one dispatched per poll
+        uint32_t result;
+        uint32_t value;
+    } cases[] = {
+        {"failed",
+         FM_PROP_MONO_STEREO,
+         "FM_GetMoSt",
+         {commandStatus(FMS_CMD_GET_MOST, FMS_FAILED, 9)},
+         FM_ERROR_GEN_FAILURE,
+         kUntouched},
+        {"invalid parameter",
+         FM_PROP_DEEMPHASIS,
+         "FM_GetDemphMode",
+         {commandStatus(FMS_CMD_GET_DEEMPHASIS_MODE, FMS_INVALID_PARAMETER, 1)},
+         FM_ERROR_GEN_FAILURE,
+         kUntouched},
+        {"failed (the recorded level becomes 0)",
+         FM_PROP_SEARCH_LEVEL,
+         "FM_GetRSSISearchLevel",
+         {commandStatus(FMS_CMD_GET_RSSI_SEARCH_LEVEL, FMS_FAILED, 33)},
+         FM_ERROR_GEN_FAILURE,
+         kUntouched},
+        {"pending is no value",
+         FM_PROP_MUTE,
+         "FM_GetMuteMode",
+         {commandStatus(FMS_CMD_GET_MUTE_MODE, FMS_PENDING, 2)},
+         FM_ERROR_GEN_FAILURE,
+         kUntouched},
+        {"status beyond the known ones",
+         FM_PROP_STEREO_BLEND,
+         "FM_GetMostBlend",
+         {commandStatus(FMS_CMD_GET_MOST_BLEND, 20, 4)},
+         FM_ERROR_GEN_FAILURE,
+         kUntouched},
+        // A report of another command first: the wait goes on to its own.
+        {"get rssi first",
+         FM_PROP_MONO_STEREO,
+         "FM_GetMoSt",
+         {commandStatus(FMS_CMD_GET_RSSI, FMS_SUCCESSED, 42),
+          commandStatus(FMS_CMD_GET_MOST, FMS_SUCCESSED, 5)},
+         FM_ERROR_SUCCESS,
+         5},
+        {"get Mo/St first",
+         FM_PROP_DEEMPHASIS,
+         "FM_GetDemphMode",
+         {commandStatus(FMS_CMD_GET_MOST, FMS_SUCCESSED, 1),
+          commandStatus(FMS_CMD_GET_DEEMPHASIS_MODE, FMS_SUCCESSED, 2)},
+         FM_ERROR_SUCCESS,
+         2},
+        {"get Mo/St blend first",
+         FM_PROP_MUTE,
+         "FM_GetMuteMode",
+         {commandStatus(FMS_CMD_GET_MOST_BLEND, FMS_SUCCESSED, 7),
+          commandStatus(FMS_CMD_GET_MUTE_MODE, FMS_SUCCESSED, 2)},
+         FM_ERROR_SUCCESS,
+         1},
+        {"a failed other query first",
+         FM_PROP_STEREO_BLEND,
+         "FM_GetMostBlend",
+         {commandStatus(FMS_CMD_GET_MUTE_MODE, FMS_FAILED, 0),
+          commandStatus(FMS_CMD_GET_MOST_BLEND, FMS_SUCCESSED, 4)},
+         FM_ERROR_SUCCESS,
+         4},
+        {"get rssi search level first",
+         FM_PROP_RSSI,
+         "FM_RssiGet",
+         {commandStatus(FMS_CMD_GET_RSSI_SEARCH_LEVEL, FMS_SUCCESSED, 3),
+          commandStatus(FMS_CMD_GET_RSSI, FMS_SUCCESSED, 61)},
+         FM_ERROR_SUCCESS,
+         61},
+        // The signal strength is taken whatever the report's status.
+        {"signal strength with a status beyond the known ones",
+         FM_PROP_RSSI,
+         "FM_RssiGet",
+         {commandStatus(FMS_CMD_GET_RSSI, 20, 77)},
+         FM_ERROR_SUCCESS,
+         77},
+        {"signal strength failed",
+         FM_PROP_RSSI,
+         "FM_RssiGet",
+         {commandStatus(FMS_CMD_GET_RSSI, FMS_FAILED, 12)},
+         FM_ERROR_SUCCESS,
+         12},
+    };
     openPowered();
-    ASSERT_EQ(FMSetProp(handle_, FM_PROP_MONO_STEREO, 3), FM_ERROR_SUCCESS);
-    uint32_t value = kUntouched;
-    // "get Mo/St" failed: the recorded value stays.
-    fm_test_stack::setAnswer("FM_GetMoSt", {commandStatus(FMS_CMD_GET_MOST, FMS_FAILED, 9)},
-                             Delivery::StackThread);
-    EXPECT_EQ(FMGetProp(handle_, FM_PROP_MONO_STEREO, &value), FM_ERROR_SUCCESS);
-    EXPECT_EQ(value, 3u);
-    // A "get rssi" report ends the Mo/St wait as well.
-    fm_test_stack::setAnswer("FM_GetMoSt", {commandStatus(FMS_CMD_GET_RSSI, FMS_SUCCESSED, 42)},
-                             Delivery::StackThread);
-    EXPECT_EQ(FMGetProp(handle_, FM_PROP_MONO_STEREO, &value), FM_ERROR_SUCCESS);
-    EXPECT_EQ(value, 3u);
-    // "get rssi search level" failed stores 0.
-    fm_test_stack::setAnswer("FM_GetRSSISearchLevel",
-                             {commandStatus(FMS_CMD_GET_RSSI_SEARCH_LEVEL, FMS_FAILED, 33)},
-                             Delivery::StackThread);
-    ASSERT_EQ(FMSetProp(handle_, FM_PROP_SEARCH_LEVEL, 12), FM_ERROR_SUCCESS);
-    EXPECT_EQ(FMGetProp(handle_, FM_PROP_SEARCH_LEVEL, &value), FM_ERROR_SUCCESS);
-    EXPECT_EQ(value, 0u);
-    // "get rssi" with a status beyond the known ones still stores the value.
-    fm_test_stack::setAnswer("FM_RssiGet", {commandStatus(FMS_CMD_GET_RSSI, 20, 77)},
-                             Delivery::StackThread);
-    EXPECT_EQ(FMGetProp(handle_, FM_PROP_RSSI, &value), FM_ERROR_SUCCESS);
-    EXPECT_EQ(value, 77u);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fm_test_stack::setAnswer(c.entry, c.answers, Delivery::CallerTimer);
+        uint32_t value = kUntouched;
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value), c.result);
+        EXPECT_EQ(value, c.value);
+        fm_test_stack::reset();  // the default answers again; the receiver stays on
+    }
 }
 
 TEST_F(PropertyTest, StatusRecordGivesAudioPathAndStatusWithoutPower) {
@@ -319,13 +395,15 @@ TEST_F(PropertyTest, UnansweredSignalStrengthTimesOutWith31) {
     EXPECT_EQ(value, kUntouched);
 }
 
-TEST_F(PropertyTest, UnansweredQueryReturnsTheRecordedValue) {
+TEST_F(PropertyTest, UnansweredQueryFailsWith31) {
+    // A report of another command does not end the wait either.
     openPowered();
-    ASSERT_EQ(FMSetProp(handle_, FM_PROP_DEEMPHASIS, 257), FM_ERROR_SUCCESS);
-    fm_test_stack::clearAnswer("FM_GetDemphMode");
+    ASSERT_EQ(FMSetProp(handle_, FM_PROP_DEEMPHASIS, 1), FM_ERROR_SUCCESS);
+    fm_test_stack::setAnswer("FM_GetDemphMode", {commandStatus(FMS_CMD_GET_MOST, FMS_SUCCESSED, 1)},
+                             Delivery::StackThread);
     uint32_t value = kUntouched;
-    EXPECT_EQ(FMGetProp(handle_, FM_PROP_DEEMPHASIS, &value), FM_ERROR_SUCCESS);
-    EXPECT_EQ(value, 257u);
+    EXPECT_EQ(FMGetProp(handle_, FM_PROP_DEEMPHASIS, &value), FM_ERROR_GEN_FAILURE);
+    EXPECT_EQ(value, kUntouched);
 }
 
 }  // namespace

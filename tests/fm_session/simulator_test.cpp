@@ -125,4 +125,41 @@ TEST_F(SimulatorTest, ARefusedSeekFailsWith31) {
     }
 }
 
+const struct {
+    uint32_t property;
+    const char *entry;
+} kQueries[] = {
+    {FM_PROP_DEEMPHASIS, "FM_GetDemphMode"},   {FM_PROP_SEARCH_LEVEL, "FM_GetRSSISearchLevel"},
+    {FM_PROP_MONO_STEREO, "FM_GetMoSt"},       {FM_PROP_MUTE, "FM_GetMuteMode"},
+    {FM_PROP_STEREO_BLEND, "FM_GetMostBlend"},
+};
+
+TEST_F(SimulatorTest, QueriesAnswerWithTheReportedValue) {
+    openPowered();
+    ASSERT_EQ(FMSetProp(handle_, FM_PROP_SEARCH_LEVEL, 25), FM_ERROR_SUCCESS);
+    for (const auto &q : kQueries) {
+        SCOPED_TRACE(q.entry);
+        uint32_t value = kUntouched;
+        EXPECT_EQ(FMGetProp(handle_, q.property, &value), FM_ERROR_SUCCESS);
+        EXPECT_NE(value, kUntouched);
+        if (q.property == FM_PROP_SEARCH_LEVEL) {
+            EXPECT_EQ(value, 25u);
+        }
+    }
+}
+
+TEST_F(SimulatorTest, AFailedQueryFailsWith31) {
+    // fail:<entry>: the stack accepts the query, then answers it with status 1 "failed".
+    std::string faults;
+    for (const auto &q : kQueries)
+        faults += std::string(faults.empty() ? "" : ",") + "fail:" + q.entry;
+    openPowered(faults.c_str());
+    for (const auto &q : kQueries) {
+        SCOPED_TRACE(q.entry);
+        uint32_t value = kUntouched;
+        EXPECT_EQ(FMGetProp(handle_, q.property, &value), FM_ERROR_GEN_FAILURE);
+        EXPECT_EQ(value, kUntouched);
+    }
+}
+
 }  // namespace
