@@ -41,6 +41,21 @@ bool poweredOn() {
     return library().poweredOn.load() != 0;
 }
 
+// Records the value before the stack call, so that a report the call brings (a tune's, from
+// inside the entry or on the stack's thread) is not overwritten by it afterwards. A setting the
+// stack refused never took effect: the recorded value goes back to what it was, unless a
+// report replaced it meanwhile. Returns the stack's result.
+template <typename SetInStack>
+uint32_t recordWhileSetting(std::atomic<uint32_t> &recorded, uint32_t value, SetInStack set) {
+    const uint32_t before = recorded.exchange(value);
+    const uint32_t result = set();
+    if (!stackAccepted(result)) {
+        uint32_t expected = value;
+        recorded.compare_exchange_strong(expected, before);
+    }
+    return result;
+}
+
 // Frequencies on the other side of the band switch need the other stack band first.
 void followFrequencyWithBand(FmSession &session, uint32_t kHz) {
     const int32_t band = GetStackBand(session);
@@ -109,37 +124,40 @@ uint32_t setProperty(FmSession &session, uint32_t property, uint32_t value) {
     if (!poweredOn()) return FM_ERROR_NOT_READY;
     switch (property) {
         case FM_PROP_AF: {
-            s.af.store(value);
-            if (!stackAccepted(stack.FM_SetAF(h, value))) return FM_ERROR_INVALID_PARAMETER;
+            const uint32_t result =
+                recordWhileSetting(s.af, value, [&] { return stack.FM_SetAF(h, value); });
+            if (!stackAccepted(result)) return FM_ERROR_INVALID_PARAMETER;
             restartRds(session);
             return FM_ERROR_SUCCESS;
         }
         case FM_PROP_BAND:
-            s.band.store(value);
-            SetStackBand(session,
-                         value == kBandCombined ? kStackBandLow : static_cast<int32_t>(value));
-            return FM_ERROR_SUCCESS;
+            return setterResult(recordWhileSetting(s.band, value, [&] {
+                return SetStackBand(
+                    session, value == kBandCombined ? kStackBandLow : static_cast<int32_t>(value));
+            }));
         case FM_PROP_DEEMPHASIS:
-            s.deemphasis.store(value);
-            return setterResult(stack.FM_SetDeemphasisMode(h, static_cast<uint8_t>(value)));
+            return setterResult(recordWhileSetting(s.deemphasis, value, [&] {
+                return stack.FM_SetDeemphasisMode(h, static_cast<uint8_t>(value));
+            }));
         case FM_PROP_FREQUENCY:
-            s.frequency.store(value);
-            followFrequencyWithBand(session, value);
-            return setterResult(stack.FM_Tune(h, value));
+            return setterResult(recordWhileSetting(s.frequency, value, [&] {
+                followFrequencyWithBand(session, value);
+                return stack.FM_Tune(h, value);
+            }));
         case FM_PROP_SEARCH_LEVEL:
-            s.searchLevel.store(value);
-            return setterResult(stack.FM_RssiSearchLevel(h, value));
+            return setterResult(recordWhileSetting(
+                s.searchLevel, value, [&] { return stack.FM_RssiSearchLevel(h, value); }));
         case FM_PROP_MONO_STEREO:
-            s.monoStereo.store(value);
-            return setterResult(stack.FM_SetMoSt(h, value));
+            return setterResult(recordWhileSetting(s.monoStereo, value,
+                                                   [&] { return stack.FM_SetMoSt(h, value); }));
         case FM_PROP_MUTE:
-            s.mute.store(value);
-            return setterResult(stack.FM_MuteRadio(h, muteCodeFor(value)));
+            return setterResult(recordWhileSetting(
+                s.mute, value, [&] { return stack.FM_MuteRadio(h, muteCodeFor(value)); }));
         case FM_PROP_RSSI:
             return FM_ERROR_INVALID_PARAMETER;
         case FM_PROP_STEREO_BLEND:
-            s.stereoBlend.store(value);
-            return setterResult(stack.FM_SetStereoBlend(h, value));
+            return setterResult(recordWhileSetting(
+                s.stereoBlend, value, [&] { return stack.FM_SetStereoBlend(h, value); }));
         case kUnsupportedProperty:
         default:
             return FM_ERROR_NOT_SUPPORTED;

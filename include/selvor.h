@@ -181,8 +181,10 @@ SELVOR_API uint32_t FMSeek(FmHandle h, uint32_t seekType);
  * Returns 0, or 87 bad handle. */
 SELVOR_API uint32_t FMClose(FmHandle h);
 
-/* Sets a property (FmProperty). Returns 0; 87 bad handle, read-only property or refused by
- * the stack; 21 not powered on; 50 unknown property. */
+/* Sets a property (FmProperty) and hands it to the stack; does not wait for a report. Returns
+ * 0 once the stack accepted it; 87 bad handle, read-only property or refused by the stack (the
+ * band too); 21 not powered on; 50 unknown property. A refused setting leaves what FMGetProp
+ * reports as it was. The volume (10) is never refused. */
 SELVOR_API uint32_t FMSetProp(FmHandle h, uint32_t property, uint32_t value);
 
 /* Reads a property into *value. Properties 3, 5, 6, 7, 8 and 9 ask the stack and wait, at

@@ -90,36 +90,74 @@ TEST_F(PropertyTest, PoweredSettersPassTheValueAndFollowTheStacksResult) {
     }
 }
 
-TEST_F(PropertyTest, RecordedValuesHoldTheNewValueEvenWhenTheStackRefuses) {
-    openPowered();
-    // Queries answered "failed" leave the recorded values alone.
-    for (const auto &[entry, command] : std::vector<std::pair<std::string, uint8_t>>{
-             {"FM_GetDemphMode", FMS_CMD_GET_DEEMPHASIS_MODE},
-             {"FM_GetMoSt", FMS_CMD_GET_MOST},
-             {"FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE},
-             {"FM_GetMostBlend", FMS_CMD_GET_MOST_BLEND}}) {
-        fm_test_stack::setAnswer(entry, {commandStatus(command, FMS_FAILED, 999)},
-                                 Delivery::StackThread);
-    }
+TEST_F(PropertyTest, ARefusedSettingLeavesTheRecordedValueAsItWas) {
     const struct {
         uint32_t property;
         const char *setter;
+        uint32_t before;
         uint32_t value;
     } cases[] = {
-        {FM_PROP_AF, "FM_SetAF", 12},          {FM_PROP_DEEMPHASIS, "FM_SetDeemphasisMode", 257},
-        {FM_PROP_FREQUENCY, "FM_Tune", 99900}, {FM_PROP_MONO_STEREO, "FM_SetMoSt", 3},
-        {FM_PROP_MUTE, "FM_MuteRadio", 6},     {FM_PROP_STEREO_BLEND, "FM_SetStereoBlend", 11},
+        {FM_PROP_AF, "FM_SetAF", 3, 12},
+        {FM_PROP_BAND, "FM_SetBand", 1, 2},
+        {FM_PROP_BAND, "FM_SetBand", 2, 0},
+        {FM_PROP_FREQUENCY, "FM_Tune", 95000, 99900},
     };
+    const struct {
+        uint32_t stackResult;
+        uint32_t result;
+        bool taken;
+    } outcomes[] = {
+        {FMS_SUCCESSED, FM_ERROR_SUCCESS, true},
+        {FMS_PENDING, FM_ERROR_SUCCESS, true},
+        {FMS_FAILED, FM_ERROR_INVALID_PARAMETER, false},
+        {FMS_INVALID_PARAMETER, FM_ERROR_INVALID_PARAMETER, false},
+        {FMS_FAILED_FM_NOT_ON, FM_ERROR_INVALID_PARAMETER, false},
+    };
+    openPowered();
+    for (const auto &c : cases) {
+        for (const auto &o : outcomes) {
+            SCOPED_TRACE(testing::Message()
+                         << c.setter << " " << c.value << ", stack " << o.stackResult);
+            ASSERT_EQ(FMSetProp(handle_, c.property, c.before), FM_ERROR_SUCCESS);
+            fm_test_stack::setResult(c.setter, o.stackResult);
+            EXPECT_EQ(FMSetProp(handle_, c.property, c.value), o.result);
+            fm_test_stack::setResult(c.setter, FMS_SUCCESSED);
+            uint32_t value = kUntouched;
+            EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_SUCCESS);
+            EXPECT_EQ(value, o.taken ? c.value : c.before);
+        }
+    }
+}
+
+TEST_F(PropertyTest, AfterARefusedSettingAQueryShowsWhatTheStackReports) {
+    // The queried properties are read from the stack, never from the refused setting.
+    const struct {
+        uint32_t property;
+        const char *setter;
+        const char *query;
+        uint8_t command;
+        uint32_t value;
+        uint32_t reported;
+    } cases[] = {
+        {FM_PROP_DEEMPHASIS, "FM_SetDeemphasisMode", "FM_GetDemphMode", FMS_CMD_GET_DEEMPHASIS_MODE,
+         257, 1},
+        {FM_PROP_SEARCH_LEVEL, "FM_RssiSearchLevel", "FM_GetRSSISearchLevel",
+         FMS_CMD_GET_RSSI_SEARCH_LEVEL, 40, 30},
+        {FM_PROP_MONO_STEREO, "FM_SetMoSt", "FM_GetMoSt", FMS_CMD_GET_MOST, 3, 0},
+        {FM_PROP_MUTE, "FM_MuteRadio", "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 6, 0},
+        {FM_PROP_STEREO_BLEND, "FM_SetStereoBlend", "FM_GetMostBlend", FMS_CMD_GET_MOST_BLEND, 11,
+         2},
+    };
+    openPowered();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.setter);
         fm_test_stack::setResult(c.setter, FMS_FAILED);
+        fm_test_stack::setAnswer(c.query, {commandStatus(c.command, FMS_SUCCESSED, c.reported)},
+                                 Delivery::StackThread);
         EXPECT_EQ(FMSetProp(handle_, c.property, c.value), FM_ERROR_INVALID_PARAMETER);
-        // The queried ones show only what the stack reports, here nothing.
-        const bool queried = c.property != FM_PROP_AF && c.property != FM_PROP_FREQUENCY;
         uint32_t value = kUntouched;
-        EXPECT_EQ(FMGetProp(handle_, c.property, &value),
-                  queried ? FM_ERROR_GEN_FAILURE : FM_ERROR_SUCCESS);
-        EXPECT_EQ(value, queried ? kUntouched : c.value);
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, c.reported);
     }
 }
 
@@ -153,7 +191,6 @@ TEST_F(PropertyTest, BandPropertySelectsTheStackBand) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.band);
         fm_test_stack::clearCalls();
-        fm_test_stack::setResult("FM_SetBand", FMS_FAILED);  // not examined
         EXPECT_EQ(FMSetProp(handle_, FM_PROP_BAND, c.band), FM_ERROR_SUCCESS);
         EXPECT_THAT(fm_test_stack::calls(), ElementsAre(Call{"FM_SetBand", {H, c.stackBand}}));
         uint32_t value = kUntouched;

@@ -125,6 +125,28 @@ TEST_F(SimulatorTest, ARefusedSeekFailsWith31) {
     }
 }
 
+TEST_F(SimulatorTest, ARefusedSettingChangesNothingThatIsRead) {
+    openPowered("refuse:FM_SetAF,refuse:FM_Tune,refuse:FM_SetMoSt,refuse:FM_SetStereoBlend");
+    const struct {
+        uint32_t property;
+        uint32_t step;  // the refused value is this far from the current one
+    } cases[] = {
+        {FM_PROP_AF, 1},
+        {FM_PROP_FREQUENCY, 100},
+        {FM_PROP_MONO_STEREO, 1},
+        {FM_PROP_STEREO_BLEND, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.property);
+        uint32_t before = kUntouched;
+        ASSERT_EQ(FMGetProp(handle_, c.property, &before), FM_ERROR_SUCCESS);
+        EXPECT_EQ(FMSetProp(handle_, c.property, before + c.step), FM_ERROR_INVALID_PARAMETER);
+        uint32_t after = kUntouched;
+        EXPECT_EQ(FMGetProp(handle_, c.property, &after), FM_ERROR_SUCCESS);
+        EXPECT_EQ(after, before);
+    }
+}
+
 const struct {
     uint32_t property;
     const char *entry;
