@@ -18,6 +18,11 @@ QueuedNotification *node(FmNotification *record) {
     return reinterpret_cast<QueuedNotification *>(record);
 }
 
+bool olderThan(uint32_t now, uint32_t then, uint32_t limitMs) {
+    // The unsigned difference stays right across the wrap of the tick counter.
+    return static_cast<uint32_t>(now - then) > limitMs;
+}
+
 bool clientRegistered(const FmSession &session) {
     return session.notifyWindow.load(std::memory_order_acquire) != nullptr ||
            session.notifyEvent.load(std::memory_order_acquire) != nullptr;
@@ -34,6 +39,10 @@ void freeNotification(FmNotification *record) {
     if (record == nullptr) return;
     if (record->kind == FmNotifyRdsGroups) freeMemory(record->groups);
     freeMemory(node(record));
+}
+
+QueuedNotification &queuedOf(FmNotification *record) {
+    return *node(record);
 }
 
 void NotificationQueue::push_back(FmNotification *record) {
@@ -95,6 +104,7 @@ uint32_t FmSession::onRdsData(const uint8_t *payload) {
     record->groups = groups;
 
     ageOutNotifications(record->tickCount);
+    freeRetiredNotifications(record->tickCount);
     notifyQueue.push_back(record);
     signalClient(record);
     return 0;
@@ -106,13 +116,15 @@ void FmSession::publishFrequencyChange(uint32_t frequency, uint32_t reason) {
     if (settings != nullptr) settings->frequency.store(frequency, std::memory_order_relaxed);
     if (!clientRegistered(*this)) return;
 
+    const uint32_t now = platform::tickCount();
+    freeRetiredNotifications(now);
     FmNotification *record = makeNotification();
     // The old station's records go even when the new record cannot be made: they no longer
     // describe what is tuned.
     drainNotifications();
     if (record == nullptr) return;
     record->kind = FmNotifyFrequency;
-    record->tickCount = platform::tickCount();
+    record->tickCount = now;
     record->frequency = frequency;
     record->reason = reason;
     notifyQueue.push_back(record);
@@ -122,8 +134,10 @@ void FmSession::publishFrequencyChange(uint32_t frequency, uint32_t reason) {
 uint32_t FmSession::takeNotification(FmNotification **out) {
     if (out == nullptr) return FM_ERROR_INVALID_PARAMETER;
     platform::ScopedLock guard(notifyLock);
+    const uint32_t now = platform::tickCount();
+    freeRetiredNotifications(now);
     if (handedOut != nullptr) {
-        freeNotification(handedOut);
+        releaseNotification(handedOut, now);
         handedOut = nullptr;
     }
     handedOut = notifyQueue.pop_front();
@@ -132,36 +146,58 @@ uint32_t FmSession::takeNotification(FmNotification **out) {
 }
 
 void FmSession::ageOutNotifications(uint32_t now) {
-    // Records are queued in the order they are made, so the oldest is always in front; the
-    // unsigned difference stays right across the wrap of the tick counter.
+    // Records are queued in the order they are made, so the oldest is always in front.
     while (FmNotification *oldest = notifyQueue.front()) {
-        if (static_cast<uint32_t>(now - oldest->tickCount) <= kNotificationMaxAgeMs) return;
-        freeNotification(notifyQueue.pop_front());
+        if (!olderThan(now, oldest->tickCount, kNotificationMaxAgeMs)) return;
+        releaseNotification(notifyQueue.pop_front(), now);
     }
 }
 
 void FmSession::drainNotifications() {
-    notifyQueue.clear();
+    const uint32_t now = platform::tickCount();
+    while (FmNotification *record = notifyQueue.pop_front()) releaseNotification(record, now);
+}
+
+void FmSession::releaseNotification(FmNotification *record, uint32_t now) {
+    QueuedNotification &queued = queuedOf(record);
+    if (!queued.posted) {
+        freeNotification(record);
+        return;
+    }
+    // A window may still be about to read it through the message's lParam, whoever fetched it.
+    queued.retiredAt = now;
+    retiredNotifications.push_back(record);
+}
+
+void FmSession::freeRetiredNotifications(uint32_t now) {
+    // Retired in turn, so the front is the one retired longest ago.
+    while (FmNotification *oldest = retiredNotifications.front()) {
+        if (!olderThan(now, queuedOf(oldest).retiredAt, kPostedRecordGraceMs)) return;
+        freeNotification(retiredNotifications.pop_front());
+    }
 }
 
 void FmSession::signalClient(FmNotification *record) {
     platform::WindowHandle window = notifyWindow.load(std::memory_order_acquire);
-    if (window != nullptr) {
+    if (window != nullptr &&
         platform::postMessage(window, notifyMessage.load(std::memory_order_acquire),
                               reinterpret_cast<uintptr_t>(this),
-                              reinterpret_cast<intptr_t>(record));
+                              reinterpret_cast<intptr_t>(record))) {
+        queuedOf(record).posted = true;
     }
     platform::EventHandle event = notifyEvent.load(std::memory_order_acquire);
     if (event != nullptr) platform::setEvent(event);
 }
 
 void FmSession::tearDownNotifications() {
+    // The session's end ends every record, posted or not.
     platform::ScopedLock guard(notifyLock);
     if (handedOut != nullptr) {
         freeNotification(handedOut);
         handedOut = nullptr;
     }
-    drainNotifications();
+    notifyQueue.clear();
+    retiredNotifications.clear();
 }
 
 }  // namespace selvor

@@ -14,11 +14,19 @@ namespace selvor {
 // RDS batch arrives.
 inline constexpr uint32_t kNotificationMaxAgeMs = 120000;
 
+// A record whose address was posted to a window outlives its place in the queue by this long
+// (ms, by unsigned tick difference): the window may read it through lParam until then.
+inline constexpr uint32_t kPostedRecordGraceMs = kNotificationMaxAgeMs;
+
 // The record the client sees, with the queue link behind it: one allocation per record, and
 // queueing needs no memory of its own, so it cannot fail.
 struct QueuedNotification {
     FmNotification record;
     QueuedNotification *next;
+    // Set when the record's address went to a window in a posted message.
+    bool posted;
+    // When it left the queue or the client's hands, for a posted record kept for the window.
+    uint32_t retiredAt;
 };
 static_assert(std::is_standard_layout_v<QueuedNotification>);
 static_assert(offsetof(QueuedNotification, record) == 0);
@@ -27,6 +35,8 @@ static_assert(offsetof(QueuedNotification, record) == 0);
 FmNotification *makeNotification();
 // Frees a record made by makeNotification, and its group array when it is an RDS batch.
 void freeNotification(FmNotification *record);
+// The link fields behind a record made by makeNotification.
+QueuedNotification &queuedOf(FmNotification *record);
 
 // Owns its records; constant time at both ends. Not thread-safe: the session guards it with
 // notifyLock.

@@ -73,9 +73,15 @@ class FmSession {
     void ageOutNotifications(uint32_t now);     // notifyLock held
     void drainNotifications();                  // notifyLock held
     void signalClient(FmNotification *record);  // notifyLock held
-    void tearDownNotifications();               // frees handedOut and the queue
+    // A record that leaves the queue or the client's hands: freed, or retired when its address
+    // was posted to a window. notifyLock held.
+    void releaseNotification(FmNotification *record, uint32_t now);
+    // Frees the retired records retired more than kPostedRecordGraceMs ago. notifyLock held.
+    void freeRetiredNotifications(uint32_t now);
+    void tearDownNotifications();  // frees handedOut, the queue and the retired records
 
-    // Guards rdsBuffer, rdsHeld, rdsCapacity, rdsPi, notifyQueue and handedOut.
+    // Guards rdsBuffer, rdsHeld, rdsCapacity, rdsPi, notifyQueue, handedOut and
+    // retiredNotifications.
     platform::CriticalSection notifyLock;
     uint8_t *rdsBuffer = nullptr;
     int32_t rdsHeld = 0;
@@ -90,6 +96,9 @@ class FmSession {
     std::atomic<platform::EventHandle> notifyEvent{nullptr};
     NotificationQueue notifyQueue;
     FmNotification *handedOut = nullptr;
+    // Records posted to a window that left the queue or the client's hands, oldest retirement
+    // first; each is freed kPostedRecordGraceMs after its retirement or with the session.
+    NotificationQueue retiredNotifications;
 
     FmStackEntries entries;
     platform::ModuleHandle stackModule = nullptr;

@@ -198,8 +198,14 @@ SELVOR_API uint32_t FMSetProp(FmHandle h, uint32_t property, uint32_t value);
 SELVOR_API uint32_t FMGetProp(FmHandle h, uint32_t property, uint32_t *value);
 
 /* Registers a window (fm_platform.h) to which message is posted for every new notification,
- * with the handle as wParam and the record's address as lParam; window NULL stops it.
- * The window stays the client's. Returns 0, or 87 bad handle. */
+ * with the handle as wParam and the record's address as lParam; window NULL stops it. The
+ * window stays the client's. Returns 0, or 87 bad handle.
+ * The record at lParam may be read (never written or freed) when the message arrives, on any
+ * thread: it stays valid while it is queued or handed out, and 120000 ms beyond the moment it
+ * leaves (dropped by a frequency change or by the age-out, or freed by the FMGetNotification
+ * after the one that handed it out, whichever client made them), so for at least 120000 ms
+ * after the post. FMClose frees it. FMGetNotification still hands out every record, with
+ * its own lifetime rule. */
 SELVOR_API uint32_t FMRegisterNotification(FmHandle h, void *window, uint32_t message);
 
 /* Registers an event (fm_platform.h) that is set for every new notification; NULL stops it.

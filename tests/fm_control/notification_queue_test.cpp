@@ -6,6 +6,8 @@
 #include <selvor.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -370,16 +372,126 @@ TEST_F(NotificationQueueTest, BadHandleOrRecordAddressChangesNothing) {
     EXPECT_EQ(stale.notifyEvent.load(), nullptr);
 }
 
+// Whether the record waits among the retired ones, kept for a window that may still read it.
+bool isRetired(FmSession &session, const FmNotification *record) {
+    platform::ScopedLock guard(session.notifyLock);
+    FmNotification *front = session.retiredNotifications.front();
+    for (QueuedNotification *q = front == nullptr ? nullptr : &queuedOf(front); q != nullptr;
+         q = q->next) {
+        if (&q->record == record) return true;
+    }
+    return false;
+}
+
+TEST_F(NotificationQueueTest, APostedRecordIsFreed120000MsAfterItLeftTheQueueOrTheClient) {
+    constexpr uint32_t kLeft = 300000;
+    const struct {
+        const char *name;
+        std::function<void()> leave;  // at tick kLeft
+    } cases[] = {
+        {"dropped by a frequency change",
+         [this] {
+             session->publishFrequencyChange(96800, FM_REASON_TUNED);
+             fetch();
+         }},
+        {"aged out by a newer batch", [this] { deliverGroups(1, 9); }},
+        {"freed by the fetch after the one that handed it out",
+         [this] {
+             fetch();
+             fetch();
+         }},
+    };
+    ASSERT_EQ(FMRegisterNotification(handle(), window.handle, kMessage), FM_ERROR_SUCCESS);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::hooks::setTickCount(kLeft - 120001);
+        deliverGroups(2);
+        FmNotification *posted = session->notifyQueue.front();
+        ASSERT_NE(posted, nullptr);
+        platform::hooks::setTickCount(kLeft);
+        c.leave();
+        while (fetch() != nullptr) {
+        }
+        EXPECT_TRUE(isRetired(*session, posted));
+        platform::hooks::setTickCount(kLeft + 120000);
+        fetch();
+        EXPECT_TRUE(isRetired(*session, posted)) << "kept for exactly 120000 ms";
+        platform::hooks::setTickCount(kLeft + 120001);
+        fetch();
+        EXPECT_FALSE(isRetired(*session, posted));
+        while (PlatformPendingMessages(window.handle) != 0) {
+            PlatformMessage message{};
+            PlatformGetMessage(window.handle, &message, 0);
+        }
+    }
+}
+
+TEST_F(NotificationQueueTest, ARecordNoWindowWasToldOfIsFreedAtOnce) {
+    registerEvent();
+    deliverGroups(2);
+    ASSERT_NE(fetch(), nullptr);
+    const int64_t withRecord = allocation_hooks::liveAllocations();
+    EXPECT_EQ(fetch(), nullptr);
+    EXPECT_EQ(allocation_hooks::liveAllocations(), withRecord - 2);
+    EXPECT_TRUE(session->retiredNotifications.empty());
+}
+
+TEST_F(NotificationQueueTest, MemoryStaysBoundedWhileAWindowIsRegistered) {
+    // One batch a second for 20 minutes. Records stay queued for 120 s at most and are kept
+    // for the window 120 s more: at most about 240 records of two allocations each.
+    constexpr int64_t kBound = 2 * (2 * 121 + 2);
+    const struct {
+        const char *name;
+        bool fetches;
+        uint32_t tuneEverySeconds;  // 0: never
+    } cases[] = {
+        {"nobody fetches", false, 0},
+        {"a pump fetches every batch", true, 0},
+        {"nobody fetches, the station changes every 10 s", false, 10},
+        {"a pump fetches, the station changes every 10 s", true, 10},
+    };
+    ASSERT_EQ(FMRegisterNotification(handle(), window.handle, kMessage), FM_ERROR_SUCCESS);
+    const int64_t base = allocation_hooks::liveAllocations();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t most = 0;
+        for (uint32_t second = 0; second < 1200; ++second) {
+            platform::hooks::setTickCount(kStartTick + second * 1000);
+            if (c.tuneEverySeconds != 0 && second % c.tuneEverySeconds == 0) {
+                session->publishFrequencyChange(90000 + second, FM_REASON_TUNED);
+            }
+            deliverGroups(1, static_cast<uint16_t>(second));
+            if (c.fetches) {
+                while (fetch() != nullptr) {
+                }
+            }
+            most = std::max(most, allocation_hooks::liveAllocations() - base);
+        }
+        EXPECT_LE(most, kBound);
+        EXPECT_GE(most, 2 * 100) << "the window's records are kept";
+        // The window never read its messages: that is the window's own memory.
+        while (PlatformPendingMessages(window.handle) != 0) {
+            PlatformMessage message{};
+            PlatformGetMessage(window.handle, &message, 0);
+        }
+        session->tearDownNotifications();
+    }
+}
+
 TEST_F(NotificationQueueTest, TeardownFreesTheQueueAndTheHandedOutRecord) {
     registerEvent();
+    // With a window too, so that records kept for it are freed as well.
+    ASSERT_EQ(FMRegisterNotification(handle(), window.handle, kMessage), FM_ERROR_SUCCESS);
     deliverGroups(2);
     fetch();
     deliverGroups(1, 10);
     session->publishFrequencyChange(88000, FM_REASON_TUNED);
     deliverGroups(2, 20);
+    ASSERT_FALSE(session->retiredNotifications.empty());
     session->tearDownNotifications();
     EXPECT_EQ(session->handedOut, nullptr);
     EXPECT_EQ(queued(), 0u);
+    EXPECT_TRUE(session->retiredNotifications.empty());
     // The fixture checks that nothing is left allocated once the session is gone.
 }
 
