@@ -1,8 +1,8 @@
 #include "library_state.hpp"
 
-#include "session.hpp"
-
 #include <thread>
+
+#include "session.hpp"
 
 namespace selvor {
 
@@ -23,7 +23,9 @@ ActiveSessionPin::ActiveSessionPin() {
     session_ = library().activeSession.load(std::memory_order_seq_cst);
 }
 
-ActiveSessionPin::~ActiveSessionPin() { eventsInFlight.fetch_sub(1, std::memory_order_seq_cst); }
+ActiveSessionPin::~ActiveSessionPin() {
+    eventsInFlight.fetch_sub(1, std::memory_order_seq_cst);
+}
 
 void retireActiveSession(FmSession *session) {
     FmSession *expected = session;

@@ -1,8 +1,8 @@
 // The library-wide state of selvor: one copy per process, alive from load to unload.
 #pragma once
 
-#include <selvor.h>
 #include <fms_api.h>
+#include <selvor.h>
 
 #include <atomic>
 #include <cstdint>
@@ -42,14 +42,14 @@ LibraryState &library();
 // Holds the active session for the length of one stack event, so that a session is never
 // destroyed under a running handler. Null session: the event arrived while none is active.
 class ActiveSessionPin {
-public:
+  public:
     ActiveSessionPin();
     ~ActiveSessionPin();
     ActiveSessionPin(const ActiveSessionPin &) = delete;
     ActiveSessionPin &operator=(const ActiveSessionPin &) = delete;
     FmSession *session() const { return session_; }
 
-private:
+  private:
     FmSession *session_;
 };
 
