@@ -14,6 +14,8 @@ LibraryState &library() {
 namespace {
 // Stack events currently inside a handler (or about to look at activeSession).
 std::atomic<uint32_t> eventsInFlight{0};
+// Client calls holding a ClientCallPin on the open session (or about to check it again).
+std::atomic<uint32_t> clientCallsInFlight{0};
 }  // namespace
 
 ActiveSessionPin::ActiveSessionPin() {
@@ -37,6 +39,26 @@ FmSession *sessionFromHandle(FmHandle handle) {
     FmSession *open = library().openHandle.load();
     if (handle == nullptr || handle != static_cast<void *>(open)) return nullptr;
     return open;
+}
+
+ClientCallPin::ClientCallPin(FmHandle handle) : session_(nullptr) {
+    // A call that comes once the handle is gone is refused without being counted, so that
+    // clients calling in a loop cannot hold off FMClose.
+    if (sessionFromHandle(handle) == nullptr) return;
+    // Counted before the second look, so retireOpenHandle either sees this call in flight or
+    // this call sees the cleared handle.
+    clientCallsInFlight.fetch_add(1, std::memory_order_seq_cst);
+    session_ = sessionFromHandle(handle);
+    if (session_ == nullptr) clientCallsInFlight.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+ClientCallPin::~ClientCallPin() {
+    if (session_ != nullptr) clientCallsInFlight.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void retireOpenHandle() {
+    library().openHandle.store(nullptr, std::memory_order_seq_cst);
+    while (clientCallsInFlight.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
 }
 
 }  // namespace selvor

@@ -61,4 +61,22 @@ void retireActiveSession(FmSession *session);
 // otherwise null (the export then returns FM_ERROR_INVALID_PARAMETER).
 FmSession *sessionFromHandle(FmHandle handle);
 
+// The handle rule for an export that may run on any thread while FMClose runs on another: the
+// open session stays alive until the pin goes. Null session: the handle is not the open one.
+class ClientCallPin {
+  public:
+    explicit ClientCallPin(FmHandle handle);
+    ~ClientCallPin();
+    ClientCallPin(const ClientCallPin &) = delete;
+    ClientCallPin &operator=(const ClientCallPin &) = delete;
+    FmSession *session() const { return session_; }
+
+  private:
+    FmSession *session_;
+};
+
+// Clears openHandle, so that no new call finds the session, and waits until every pinned call
+// has returned. Called by FMClose before it destroys the session; never from a pinned call.
+void retireOpenHandle();
+
 }  // namespace selvor

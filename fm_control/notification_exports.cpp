@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "library_state.hpp"
 #include "session.hpp"
 
 extern "C" {
@@ -24,7 +25,9 @@ SELVOR_API uint32_t FMRegisterEvent(FmHandle h, void *event) {
 }
 
 SELVOR_API uint32_t FMGetNotification(FmHandle h, FmNotification **record) {
-    selvor::FmSession *session = selvor::sessionFromHandle(h);
+    // Any thread, also while FMClose runs on another: the pin keeps the session alive.
+    selvor::ClientCallPin pin(h);
+    selvor::FmSession *session = pin.session();
     if (session == nullptr || record == nullptr) return FM_ERROR_INVALID_PARAMETER;
     try {
         return session->takeNotification(record);

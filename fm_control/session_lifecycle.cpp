@@ -128,10 +128,10 @@ void close(FmSession *session) {
         lib.stackHandle = 0;
     }
     stack.FM_Deinit();
-    // The handle goes first, so that nothing looks the session up while it is torn down. The
-    // destructor then stops the stack's events from reaching it and waits for any handler
-    // still running on it.
-    lib.openHandle.store(nullptr);
+    // The handle goes first, so that nothing looks the session up while it is torn down, and
+    // a notification fetch already under way on another thread finishes. The destructor then
+    // stops the stack's events from reaching it and waits for any handler still running on it.
+    retireOpenHandle();
     delete session;
 }
 

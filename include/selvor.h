@@ -14,8 +14,9 @@
  * is the open session's: NULL or the handle of a closed session gives FM_ERROR_INVALID_PARAMETER.
  *
  * Threads: call the exports from one thread at a time (FMGetNotification and
- * FMSetDebugFunction may be called from any thread at any time). The stack reports on a
- * thread of its own; the debug function may be called on that thread.
+ * FMSetDebugFunction may be called from any thread at any time, FMGetNotification also while
+ * FMClose runs on another). The stack reports on a thread of its own; the debug function may
+ * be called on that thread.
  */
 #ifndef SELVOR_H
 #define SELVOR_H
@@ -177,8 +178,9 @@ SELVOR_API uint32_t FMPowerOn(FmHandle h, uint32_t on, uint32_t band);
 SELVOR_API uint32_t FMSeek(FmHandle h, uint32_t seekType);
 
 /* Closes the session: RDS off, mute, receiver off, stack destroyed; every notification
- * record is freed. Powers the receiver on first when it is off (waits up to 5000 ms).
- * Returns 0, or 87 bad handle. */
+ * record is freed. Powers the receiver on first when it is off (waits up to 5000 ms). Before
+ * the session goes, waits for FMGetNotification calls under way on other threads; later ones
+ * return 87. Returns 0, or 87 bad handle. */
 SELVOR_API uint32_t FMClose(FmHandle h);
 
 /* Sets a property (FmProperty) and hands it to the stack; does not wait for a report. Returns
@@ -213,9 +215,10 @@ SELVOR_API uint32_t FMRegisterNotification(FmHandle h, void *window, uint32_t me
 SELVOR_API uint32_t FMRegisterEvent(FmHandle h, void *event);
 
 /* Frees the record handed out by the previous call, then hands out the oldest queued record
- * in *record (NULL when none is queued). The record stays valid until the next call or
- * FMClose. Any thread. Returns 0, or 87 (bad handle or record NULL; *record is then not
- * written). */
+ * in *record (NULL when none is queued). The record stays valid until the next call (by any
+ * client) or FMClose. Any thread; waits only for the producer of a record being made. Racing
+ * FMClose on another thread, it either completes before the session goes or returns 87.
+ * Returns 0, or 87 (bad handle or record NULL; *record is then not written). */
 SELVOR_API uint32_t FMGetNotification(FmHandle h, FmNotification **record);
 
 #ifdef __cplusplus

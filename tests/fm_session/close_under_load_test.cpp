@@ -2,6 +2,8 @@
 // own thread as fast as it can. Run under ASan and TSan: a handler touching a destroyed
 // session shows there.
 #include <atomic>
+#include <thread>
+#include <vector>
 
 #include "session_fixture.hpp"
 
@@ -81,6 +83,49 @@ TEST_F(CloseUnderLoadTest, CloseAndReopenWhileTheStackFloodsTheSession) {
     }
     fm_test_stack::stopFlood();
     FMSetDebugFunction(nullptr);
+    PlatformCloseEvent(event);
+}
+
+TEST_F(CloseUnderLoadTest, FetchesOnOtherThreadsWhileTheSessionCloses) {
+    // Clients fetch as fast as they can on three threads while the session closes: each call
+    // either completes on the open session or is refused with 87, never both halves.
+    constexpr int kFetchers = 3;
+    void *event = PlatformCreateEvent();
+    ASSERT_NE(event, nullptr);
+    fm_test_stack::startFlood(
+        {fm_test_stack::rdsData(rdsGroups()), commandStatus(FMS_CMD_TUNE, FMS_SUCCESSED, 95000)});
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        FmHandle h = FMOpen(0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(FMRegisterEvent(h, event), FM_ERROR_SUCCESS);
+        std::atomic<int> running{0};
+        std::atomic<uint64_t> fetched{0}, refused{0}, other{0};
+        std::vector<std::thread> fetchers;
+        for (int i = 0; i < kFetchers; ++i) {
+            fetchers.emplace_back([&] {
+                running.fetch_add(1);
+                for (;;) {
+                    // The record is not read: FMClose on the other thread may free it.
+                    FmNotification *record = nullptr;
+                    const uint32_t result = FMGetNotification(h, &record);
+                    if (result == FM_ERROR_INVALID_PARAMETER) {
+                        refused.fetch_add(1);
+                        return;
+                    }
+                    (result == FM_ERROR_SUCCESS ? fetched : other).fetch_add(1);
+                }
+            });
+        }
+        while (running.load() != kFetchers) std::this_thread::yield();
+        letFloodRun(100);
+        EXPECT_EQ(FMClose(h), FM_ERROR_SUCCESS);
+        for (std::thread &t : fetchers) t.join();
+        EXPECT_GT(fetched.load(), 0u);
+        EXPECT_EQ(refused.load(), static_cast<uint64_t>(kFetchers));
+        EXPECT_EQ(other.load(), 0u);
+    }
+    fm_test_stack::stopFlood();
     PlatformCloseEvent(event);
 }
 
