@@ -36,6 +36,7 @@ TEST_F(SessionTest, StartsSearchingWithAnEmptyQueueAndNothingRegistered) {
     EXPECT_EQ(session->notifyEvent.load(), nullptr);
     EXPECT_TRUE(session->notifyQueue.empty());
     EXPECT_EQ(session->handedOut, nullptr);
+    EXPECT_TRUE(session->retiredNotifications.empty());
     EXPECT_EQ(session->settings, &library().settings);
     EXPECT_EQ(session->stackModule, nullptr);
     // The completion event exists and is not signalled.
