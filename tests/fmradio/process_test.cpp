@@ -215,10 +215,12 @@ TEST(FmradioProcess, ListenPsEventsCarryTheNameThatFiredThem) {
     const ProcessResult r = runShell("FM_SIM_GARBAGE_RATE=0 " + std::string(FMRADIO_BIN) +
                                      " listen 93.4 --seconds 4 --speed 20 --json");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const auto station = fmsim::builtinStations()[4];
-    ASSERT_EQ(station.frequencyKHz, 93400u);
+    const auto stations = fmsim::builtinStations();
+    const auto canal = std::find_if(stations.begin(), stations.end(),
+                                    [](const auto &s) { return s.frequencyKHz == 93400; });
+    ASSERT_NE(canal, stations.end());
     std::vector<std::string> frames;
-    for (const auto &f : station.psFrames) frames.push_back(trimmed(f));
+    for (const auto &f : canal->psFrames) frames.push_back(trimmed(f));
     std::vector<std::string> names;
     for (const auto &j : jsonLines(r.out))
         if (j["event"] == "ps") names.push_back(j["ps"]);
