@@ -50,5 +50,38 @@ TEST(RenderScreen, ShowsTheStationAndFitsTheWidth) {
         EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
 }
 
+std::string screenText(const LiveState &st) {
+    std::string all;
+    for (const auto &line : renderScreen(st, 100)) all += line + "\n";
+    return all;
+}
+
+TEST(RenderScreen, LabelsTrafficMarksAPartialTextAndShowsAFailure) {
+    LiveState st;
+    st.station.frequencyKHz = 95000;
+    st.station.hasRds = true;
+    st.station.ps = "R-VLTAVA";
+    st.station.tp = false;
+    st.station.ta = true;  // as ČRo Vltava sends: EON, no announcement
+    st.station.radioText = "ArtCafe - Jak";
+    st.station.radioTextPartial = true;
+    st.message = "cannot seek up: 31 (the stack refused to seek)";
+    const std::string all = screenText(st);
+    EXPECT_NE(all.find("  TP/TA  no TP, TA: EON, carries another station's traffic announcements"),
+              std::string::npos)
+        << all;
+    EXPECT_EQ(all.find("traffic announcement now"), std::string::npos) << all;
+    EXPECT_NE(all.find("  Text   ArtCafe - Jak (partial)"), std::string::npos) << all;
+    EXPECT_NE(all.find("  cannot seek up: 31 (the stack refused to seek)"), std::string::npos)
+        << all;
+
+    st.station.tp = true;
+    EXPECT_NE(screenText(st).find("  TP/TA  TP, TA: traffic announcement now"), std::string::npos);
+    // Without RDS the screen keeps its height, so that a redraw leaves nothing behind.
+    LiveState none = st;
+    none.station.hasRds = false;
+    EXPECT_EQ(renderScreen(none, 100).size(), renderScreen(st, 100).size());
+}
+
 }  // namespace
 }  // namespace fmradio

@@ -47,6 +47,23 @@ TEST(ParseOptions, CommandsAndOptions) {
     o = parseOptions({"scan", "--help"}, &error);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->command, Command::Help);
+    o = parseOptions({"--version"}, &error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->command, Command::Version);
+    EXPECT_EQ(versionText().rfind("fmradio ", 0), 0u);
+}
+
+TEST(ParseOptions, ValuesAfterAnEqualsSign) {
+    std::string error;
+    auto o = parseOptions(
+        {"listen", "99.5", "--stations=my stations.json", "--speed=20", "--seconds=2.5"}, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->stationsFile, "my stations.json");
+    EXPECT_EQ(o->speed, 20.0);
+    EXPECT_EQ(o->seconds, 2.5);
+    o = parseOptions({"scan", "--stations=a=b.json"}, &error);  // only the first '=' splits
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->stationsFile, "a=b.json");
 }
 
 TEST(ParseOptions, BadCommandLinesAreExplained) {
@@ -67,6 +84,10 @@ TEST(ParseOptions, BadCommandLinesAreExplained) {
         {{"scan", "--seconds", "3"}, "--seconds goes with listen"},
         {{"scan", "99.5"}, "unexpected argument \"99.5\""},
         {{"listen", "99.5", "100.1"}, "unexpected argument \"100.1\""},
+        {{"scan", "--stations="}, "option --stations needs a file name"},
+        {{"scan", "--speed=fast"}, "bad speed \"fast\""},
+        {{"scan", "--json=yes"}, "option --json takes no value"},
+        {{"scan", "--loud=3"}, "option --loud takes no value"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -78,8 +99,9 @@ TEST(ParseOptions, BadCommandLinesAreExplained) {
 
 TEST(Usage, NamesEveryCommandAndOption) {
     const std::string text = usageText();
-    for (const char *word : {"scan", "listen FREQ", "live", "--json", "--seconds", "--stations",
-                             "--speed", "--debug", "--help"})
+    for (const char *word :
+         {"scan", "listen FREQ", "live", "--json", "--seconds", "--stations", "--speed", "--debug",
+          "--help", "--version", "--stations=FILE", "(partial)", "EON", "Exit status"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "rds_text.hpp"
+#include "scan.hpp"
 
 namespace fmradio {
 namespace {
@@ -71,6 +72,8 @@ TEST(Output, StationJsonCarriesTheRdsFields) {
     EXPECT_EQ(j["prog_type"], "Rock music");
     EXPECT_EQ(j["tp"], true);
     EXPECT_EQ(j["ta"], true);
+    EXPECT_EQ(j["traffic"], "announcement");
+    EXPECT_EQ(j["rt_partial"], false);
     EXPECT_EQ(j["ms"], "music");
     EXPECT_EQ(j["di"]["stereo"], true);
     EXPECT_EQ(j["groups"], nlohmann::json::array({"4A", "8A"}));
@@ -89,6 +92,68 @@ TEST(Output, EventJsonIsOneLine) {
     const auto j = nlohmann::json::parse(line);
     EXPECT_EQ(j["event"], "ps");
     EXPECT_EQ(j["time"], 1.5);
+    EXPECT_FALSE(j.contains("signal"));
+
+    StationSnapshot tuned;
+    tuned.frequencyKHz = 99500;
+    const auto t = nlohmann::json::parse(eventJson("tuned", 0.0, tuned, 72u));
+    EXPECT_EQ(t["signal"], 72);
+    EXPECT_EQ(t["freq_khz"], 99500);
+    EXPECT_FALSE(t.contains("pi"));
+}
+
+// TP and TA read together: TP off with TA on is EON information, not an announcement.
+TEST(Traffic, FlagsReadTogether) {
+    struct Case {
+        bool tp, ta;
+        Traffic traffic;
+        const char *column, *name, *text;
+    } cases[] = {
+        {false, false, Traffic::None, "--/--", "none", "no TP"},
+        {true, false, Traffic::Programme, "TP/--", "tp", "TP: traffic programme"},
+        {true, true, Traffic::Announcement, "TP/TA", "announcement",
+         "TP, TA: traffic announcement now"},
+        {false, true, Traffic::OtherStation, "EON", "eon",
+         "no TP, TA: EON, carries another station's traffic announcements"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(trafficOf(c.tp, c.ta), c.traffic);
+        EXPECT_STREQ(trafficColumn(c.traffic), c.column);
+        EXPECT_STREQ(trafficName(c.traffic), c.name);
+        EXPECT_STREQ(trafficText(c.traffic), c.text);
+
+        StationSnapshot s = radioKat();
+        s.tp = c.tp;
+        s.ta = c.ta;
+        const auto j = nlohmann::json::parse(stationJson({72, s}));
+        EXPECT_EQ(j["traffic"], c.name);
+        EXPECT_EQ(j["tp"], c.tp);  // the flags stay as sent
+        EXPECT_EQ(j["ta"], c.ta);
+        const std::string table = formatStationTable({{72, s}});
+        EXPECT_NE(table.find(std::string(" ") + c.column + " "), std::string::npos) << table;
+    }
+}
+
+TEST(Output, PartialRadiotextIsMarked) {
+    StationSnapshot s = radioKat();
+    s.radioText = "Radio Ka";
+    s.radioTextPartial = true;
+    EXPECT_EQ(radioTextShown(s), "Radio Ka (partial)");
+    const std::string table = formatStationTable({{72, s}});
+    EXPECT_NE(table.find(" Radio Ka (partial)\n"), std::string::npos) << table;
+    const auto j = nlohmann::json::parse(stationJson({72, s}));
+    EXPECT_EQ(j["rt"], "Radio Ka");  // the text itself, unmarked
+    EXPECT_EQ(j["rt_partial"], true);
+
+    s.radioTextPartial = false;
+    EXPECT_EQ(radioTextShown(s), "Radio Ka");
+}
+
+TEST(Output, SummaryCountsStations) {
+    EXPECT_EQ(stationCount(0), "0 stations");
+    EXPECT_EQ(stationCount(1), "1 station");
+    EXPECT_EQ(stationCount(10), "10 stations");
 }
 
 TEST(Output, TableHasAHeadingAndALinePerStation) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -65,6 +66,60 @@ std::string trimmed(std::string s) {
     return s;
 }
 
+// The simulated stations' texts are Latin-1 bytes; fmradio prints UTF-8.
+std::string latin1ToUtf8(const std::string &bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+bool endsWithOneOf(const std::string &line, const std::vector<std::string> &texts) {
+    for (const auto &t : texts) {
+        const std::string u = " " + latin1ToUtf8(t);
+        if (line.size() >= u.size() && line.compare(line.size() - u.size(), u.size(), u) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isOneOf(const std::string &text, const std::vector<std::string> &texts) {
+    for (const auto &t : texts)
+        if (text == latin1ToUtf8(t)) return true;
+    return false;
+}
+
+std::vector<nlohmann::json> jsonLines(const std::string &out) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+// A station file naming one station that replays a capture; empty when the captures are
+// absent.
+fs::path replayStationFile(const std::string &capture) {
+    const fs::path log = fs::path(FM_CAPTURE_DIR) / capture;
+    if (!fs::exists(log)) return {};
+    const fs::path file = scratch("replay.json");
+    std::ofstream out(file);
+    out << R"({"mode": "replace", "stations": [{"frequency_khz": 95000, "signal": 60, "replay": ")"
+        << log.string() << "\"}]}";
+    return file;
+}
+
+// ČRo Vltava: TP 0, TA 1 throughout (RDS Spy's report agrees), and a 64-character radiotext.
+constexpr const char *kVltavaCapture = "CZ_232D_CRo-Vltava_2020-08-21_17-28-18.spy";
+constexpr const char *kVltavaText =
+    "ArtCafe - Jak vnimat les a jeho budoucnost? Les je oblibena c...";
+
 TEST(FmradioProcess, ScanListsEveryBuiltinStationAboveTheSearchLevel) {
     const ProcessResult r = fmradio("scan --speed 20");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -86,8 +141,11 @@ TEST(FmradioProcess, ScanListsEveryBuiltinStationAboveTheSearchLevel) {
         for (const auto &frame : s.psFrames)
             named |= line.find(trimmed(frame)) != std::string::npos;
         EXPECT_TRUE(named) << line;
+        // The whole radiotext, and this station's own: it ends the line.
+        EXPECT_TRUE(endsWithOneOf(line, s.radioTexts)) << line;
+        EXPECT_EQ(line.find("(partial)"), std::string::npos) << line;
     }
-    EXPECT_NE(r.out.find("10 stations"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n10 stations\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("scan: station at 99.5 MHz"), std::string::npos) << r.err;  // progress
 }
 
@@ -105,7 +163,10 @@ TEST(FmradioProcess, ListenJsonLinesParseAndCarryTheFields) {
         const std::string event = j.at("event");
         events.insert(event);
         EXPECT_EQ(j["freq_khz"], 99500);
-        if (event == "tuned") continue;
+        if (event == "tuned") {
+            EXPECT_EQ(j["signal"], 72) << line;
+            continue;
+        }
         EXPECT_EQ(j["pi"], "0x5A34") << line;
         for (const char *field : {"ps", "rt", "pty", "tp", "ta", "ms", "groups"})
             EXPECT_TRUE(j.contains(field)) << field << " in " << line;
@@ -126,19 +187,141 @@ TEST(FmradioProcess, ListenJsonLinesParseAndCarryTheFields) {
 TEST(FmradioProcess, ScanJsonHasOneObjectPerStation) {
     const ProcessResult r = fmradio("--json --speed 20 scan");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::istringstream lines(r.out);
-    std::string line;
     std::vector<uint32_t> freqs;
-    while (std::getline(lines, line)) {
-        const auto j = nlohmann::json::parse(line);
+    const auto stations = fmsim::builtinStations();
+    for (const auto &j : jsonLines(r.out)) {
         EXPECT_EQ(j["event"], "station");
         freqs.push_back(j["freq_khz"]);
-        if (j["rds"] == true) {
-            EXPECT_EQ(j["pi"].get<std::string>().rfind("0x", 0), 0u);
-        }
+        if (j["rds"] != true) continue;
+        EXPECT_EQ(j["pi"].get<std::string>().rfind("0x", 0), 0u);
+        // The whole radiotext of this very station.
+        const auto s = std::find_if(stations.begin(), stations.end(), [&](const auto &st) {
+            return st.frequencyKHz == freqs.back();
+        });
+        ASSERT_NE(s, stations.end());
+        EXPECT_TRUE(isOneOf(j["rt"], s->radioTexts)) << j.dump();
+        EXPECT_EQ(j["rt_partial"], false) << j.dump();
+        EXPECT_EQ(j["traffic"], s->tp ? "tp" : "none") << j.dump();
     }
     EXPECT_EQ(freqs.size(), 10u);
     EXPECT_TRUE(std::is_sorted(freqs.begin(), freqs.end()));
+}
+
+// A scrolling PS (CANAL 93 moves one place a second, 20 times faster here) gives many names
+// between two reads: each ps event carries the name that fired it, one place on from the one
+// before, never a repeat of a later name.
+TEST(FmradioProcess, ListenPsEventsCarryTheNameThatFiredThem) {
+    // Stray bytes could cost a group and with it a frame, which would be a true skip.
+    const ProcessResult r = runShell("FM_SIM_GARBAGE_RATE=0 " + std::string(FMRADIO_BIN) +
+                                     " listen 93.4 --seconds 4 --speed 20 --json");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto stations = fmsim::builtinStations();
+    const auto canal = std::find_if(stations.begin(), stations.end(),
+                                    [](const auto &s) { return s.frequencyKHz == 93400; });
+    ASSERT_NE(canal, stations.end());
+    std::vector<std::string> frames;
+    for (const auto &f : canal->psFrames) frames.push_back(trimmed(f));
+    std::vector<std::string> names;
+    for (const auto &j : jsonLines(r.out))
+        if (j["event"] == "ps") names.push_back(j["ps"]);
+    ASSERT_GT(names.size(), 20u) << r.out;
+    size_t wrong = 0;
+    for (size_t i = 1; i < names.size(); ++i) {
+        bool follows = false;
+        for (size_t k = 0; k < frames.size(); ++k)
+            follows |= frames[k] == names[i - 1] && frames[(k + 1) % frames.size()] == names[i];
+        if (!follows) {
+            ++wrong;
+            ADD_FAILURE() << "\"" << names[i - 1] << "\" then \"" << names[i] << "\"";
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+// Real air: ČRo Vltava sends TP 0 with TA 1, which is EON information, not an announcement.
+TEST(FmradioProcess, ReplayedStationWithEonTrafficAndItsWholeRadiotext) {
+    const fs::path file = replayStationFile(kVltavaCapture);
+    if (file.empty()) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
+    const ProcessResult table = fmradio("scan --speed 20 --stations=" + file.string());
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_NE(table.out.find("95.0    60     0x232D R-VLTAVA 14 Serious classical  EON   " +
+                             std::string(kVltavaText) + "\n1 station\n"),
+              std::string::npos)
+        << table.out;
+
+    const ProcessResult json = fmradio("scan --json --speed 20 --stations " + file.string());
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const auto stations = jsonLines(json.out);
+    ASSERT_EQ(stations.size(), 1u);
+    EXPECT_EQ(stations[0]["tp"], false);
+    EXPECT_EQ(stations[0]["ta"], true);
+    EXPECT_EQ(stations[0]["traffic"], "eon");
+    EXPECT_EQ(stations[0]["rt"], kVltavaText);
+    EXPECT_EQ(stations[0]["rt_partial"], false);
+
+    const ProcessResult listen =
+        fmradio("listen 95.0 --seconds 2 --speed 20 --stations=" + file.string());
+    ASSERT_EQ(listen.exitCode, 0) << listen.err;
+    EXPECT_NE(listen.out.find(
+                  "traffic   no TP, TA: EON, carries another station's traffic announcements\n"),
+              std::string::npos)
+        << listen.out;
+    EXPECT_EQ(listen.out.find("announcement now"), std::string::npos) << listen.out;
+    fs::remove(file);
+}
+
+// What the stack does wrong reaches the user as a failure with its meaning, exit status 1,
+// and nothing on stdout that reads like success.
+TEST(FmradioProcess, StackFailuresExitOneWithTheirMeaning) {
+    // Only the platform library in a folder of its own: the stack is found nowhere.
+    const fs::path noStack = scratch("nostack");
+    fs::create_directories(noStack);
+    fs::copy_file(FMPLATFORM_LIB, noStack / fs::path(FMPLATFORM_LIB).filename(),
+                  fs::copy_options::overwrite_existing);
+    struct Case {
+        std::string environment, args, message;
+    } cases[] = {
+        {"LD_LIBRARY_PATH=" + noStack.string(), "scan",
+         "fmradio: cannot open the FM session: 110 (no FM stack: libFMS_API.so was not found on "
+         "the library path)\n"},
+        {"FM_SIM_FAULTS=refuse:FM_Init", "scan",
+         "fmradio: cannot open the FM session: 21 (the FM stack failed to initialise or to "
+         "create its session)\n"},
+        {"FM_SIM_FAULTS=fail:FM_Enable", "listen 99.5",
+         "fmradio: cannot power the receiver on: 110 (the stack reported that the receiver did "
+         "not power on)\n"},
+        {"FM_SIM_FAULTS=refuse:FM_Tune", "listen 99.5 --json",
+         "fmradio: cannot tune to 99.5 MHz: 87 (the stack refused the tune, or the frequency is "
+         "outside the band)\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.environment + " " + c.args);
+        const ProcessResult r = runShell(c.environment + " " + FMRADIO_BIN + " " + c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    fs::remove_all(noStack);
+}
+
+// A tune the stack answers as failed is not a tune, and a refused seek ends the scan at once
+// with the reason instead of a long wait. Both rest on selvor: a failed tune status is not
+// published as a frequency change, and FMSeek returns FM_ERROR_GEN_FAILURE when the stack
+// refuses FM_Seek.
+TEST(FmradioProcess, FailedTuneAndRefusedSeekExitOne) {
+    const ProcessResult tune = runShell(std::string("FM_SIM_FAULTS=fail:FM_Tune ") + FMRADIO_BIN +
+                                        " listen 99.5 --seconds 1");
+    EXPECT_EQ(tune.exitCode, 1);
+    EXPECT_NE(tune.err.find("fmradio: the tune to 99.5 MHz failed"), std::string::npos) << tune.err;
+    EXPECT_EQ(tune.out.find("tuned"), std::string::npos) << tune.out;
+
+    const ProcessResult seek =
+        runShell(std::string("FM_SIM_FAULTS=refuse:FM_Seek ") + FMRADIO_BIN + " scan");
+    EXPECT_EQ(seek.exitCode, 1);
+    EXPECT_NE(seek.err.find("fmradio: cannot seek up: 31 (the stack refused to seek)\n"),
+              std::string::npos)
+        << seek.err;
+    EXPECT_EQ(seek.out, "");
 }
 
 TEST(FmradioProcess, BadArgumentsGiveAMessageAndANonZeroExit) {
@@ -159,6 +342,11 @@ TEST(FmradioProcess, BadArgumentsGiveAMessageAndANonZeroExit) {
         {"sing", 2, "unknown command \"sing\""},
         {"scan --speed fast", 2, "bad speed"},
         {"scan --stations /nonexistent/stations.json", 1, "not found"},
+        {"scan --stations=/nonexistent/stations.json", 1, "not found"},
+        {"scan --stations=" + fs::temp_directory_path().string(), 1,
+         "station file \"" + fs::temp_directory_path().string() +
+             "\" is a directory: give a JSON file of stations"},
+        {"scan --json=yes", 2, "option --json takes no value"},
         {"scan --stations " + badFile.string(), 1, badFile.string() + ":3: stations[0].pi"},
     };
     for (const Case &c : cases) {
@@ -174,9 +362,12 @@ TEST(FmradioProcess, BadArgumentsGiveAMessageAndANonZeroExit) {
 TEST(FmradioProcess, HelpAndDebugOutput) {
     const ProcessResult help = fmradio("--help");
     EXPECT_EQ(help.exitCode, 0);
-    for (const char *word :
-         {"scan", "listen", "live", "--json", "--stations", "--speed", "--seconds", "--debug"})
+    for (const char *word : {"scan", "listen", "live", "--json", "--stations", "--speed",
+                             "--seconds", "--debug", "--version", "(partial)", "EON"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    const ProcessResult version = fmradio("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("fmradio ") + FMRADIO_VERSION + "\n");
     const ProcessResult debug = fmradio("listen 88.3 --seconds 1 --speed 20 --debug");
     EXPECT_EQ(debug.exitCode, 0) << debug.err;
     EXPECT_NE(debug.err.find("selvor: Status: cmd: tune"), std::string::npos) << debug.err;

@@ -71,9 +71,37 @@ TEST_F(SystemTest, ScanFindsExactlyTheStationsAboveTheSearchLevelInBothBands) {
         bool known = false;
         for (const auto &frame : want.psFrames) known |= trimmed(frame) == got.ps;
         EXPECT_TRUE(known) << "PS \"" << got.ps << "\"";
+        // A whole radiotext of this station, never the one before it.
+        bool ownText = false;
+        for (const auto &text : want.radioTexts) ownText |= latin1ToUtf8(text) == got.radioText;
+        EXPECT_TRUE(ownText) << "radiotext \"" << got.radioText << "\"";
+        EXPECT_FALSE(got.radioTextPartial);
     }
     EXPECT_LT(found.front().data.frequencyKHz, fmsim::kBand0Low);  // band 1 only
     EXPECT_GT(found.back().data.frequencyKHz, fmsim::kBand1High);  // band 0 only
+}
+
+// At the real rate a radiotext takes seconds, a PS a fraction of one: a visit that does not
+// wait for the text shows what has come of it, marked partial; one that waits shows it whole.
+TEST_F(SystemTest, RadiotextIsWholeOrMarkedPartial) {
+    Options o;
+    o.speed = 1;
+    open(o);
+    std::string error;
+    ASSERT_TRUE(radio_->tune(99500, &error)) << error;  // RADIOKAT
+    const std::string whole = latin1ToUtf8("Radio Kat - Verkehr und Wetter zuerst");
+
+    const ScannedStation hurried =
+        visitStation(*radio_, {kPsTimeout, std::chrono::milliseconds(0)});
+    ASSERT_TRUE(hurried.data.hasRds);
+    EXPECT_TRUE(hurried.data.radioTextPartial);
+    EXPECT_FALSE(hurried.data.radioText.empty());
+    EXPECT_LT(hurried.data.radioText.size(), whole.size());
+    EXPECT_EQ(whole.rfind(hurried.data.radioText, 0), 0u) << hurried.data.radioText;
+
+    const ScannedStation patient = visitStation(*radio_);
+    EXPECT_FALSE(patient.data.radioTextPartial);
+    EXPECT_EQ(patient.data.radioText, whole);
 }
 
 TEST_F(SystemTest, TunedStationGivesItsRadiotextAndClockTime) {

@@ -34,28 +34,34 @@ void ChangeTracker::onEvent(const RadioEvent &e, double seconds, Radio &radio) {
     const StationSnapshot s = radio.snapshot();
     if (e.kind == RadioEvent::PsComplete) {
         if (e.text == ps_) return;
-        ps_ = e.text;
+        ps_ = e.text;            // the name that fired this event, even when later ones are queued
         onSnapshot(s, seconds);  // PI and flags are now the station's own
-        emit_("ps", seconds, s, e.text);
+        emit_("ps", seconds, shown(s), e.text);
         std::vector<RadioEvent> waiting;
         waiting.swap(deferred_);
         for (const RadioEvent &d : waiting) onEvent(d, seconds, radio);
     } else if (e.kind == RadioEvent::RadioTextComplete && e.text != rt_) {
         rt_ = e.text;
-        StationSnapshot withText = s;
-        withText.radioText = e.text;
-        emit_("rt", seconds, withText, e.text);
+        emit_("rt", seconds, shown(s), e.text);
     } else if (e.kind == RadioEvent::ClockTime && e.text != clock_) {
         clock_ = e.text;
-        StationSnapshot withClock = s;
+        StationSnapshot withClock = shown(s);
         withClock.hasClock = true;
         withClock.clockTime = e.text;
         emit_("clock", seconds, withClock, e.text);
     }
 }
 
-void ChangeTracker::onSnapshot(const StationSnapshot &s, double seconds) {
-    if (!s.hasRds) return;
+StationSnapshot ChangeTracker::shown(StationSnapshot s) const {
+    s.ps = ps_;
+    s.radioText = rt_;
+    s.radioTextPartial = false;
+    return s;
+}
+
+void ChangeTracker::onSnapshot(const StationSnapshot &snapshot, double seconds) {
+    if (!snapshot.hasRds) return;
+    const StationSnapshot s = shown(snapshot);
     if (!haveRds_ || s.pi != pi_) {
         haveRds_ = true;
         pi_ = s.pi;
@@ -65,11 +71,10 @@ void ChangeTracker::onSnapshot(const StationSnapshot &s, double seconds) {
         pty_ = s.pty;
         emit_("pty", seconds, s, std::to_string(s.pty) + " " + ptyName(s.pty));
     }
-    const int traffic = (s.tp ? 2 : 0) + (s.ta ? 1 : 0);
-    if (traffic != traffic_) {
-        traffic_ = traffic;
-        emit_("traffic", seconds, s,
-              std::string(s.tp ? "TP" : "no TP") + (s.ta ? ", TA: traffic announcement" : ""));
+    const Traffic traffic = trafficOf(s.tp, s.ta);
+    if (static_cast<int>(traffic) != traffic_) {
+        traffic_ = static_cast<int>(traffic);
+        emit_("traffic", seconds, s, trafficText(traffic));
     }
     if (static_cast<int>(s.music) != music_) {
         music_ = s.music;
@@ -88,11 +93,11 @@ int runListen(const Options &options) {
     auto radio = Radio::open(options, &error);
     if (!radio) {
         std::fprintf(stderr, "fmradio: %s\n", error.c_str());
-        return 1;
+        return kExitFailure;
     }
     if (!radio->tune(*options.frequencyKHz, &error)) {
         std::fprintf(stderr, "fmradio: %s\n", error.c_str());
-        return 1;
+        return kExitFailure;
     }
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] {
@@ -110,10 +115,11 @@ int runListen(const Options &options) {
     });
     StationSnapshot tuned = radio->snapshot();
     tuned.hasRds = false;
+    const uint32_t signal = radio->signal();
     const std::string where =
-        formatMHz(*options.frequencyKHz) + " MHz, signal " + std::to_string(radio->signal());
+        formatMHz(*options.frequencyKHz) + " MHz, signal " + std::to_string(signal);
     if (json) {
-        std::printf("%s\n", eventJson("tuned", 0.0, tuned).c_str());
+        std::printf("%s\n", eventJson("tuned", 0.0, tuned, signal).c_str());
     } else {
         std::printf("%s\n", eventLine("tuned", 0.0, where).c_str());
     }
@@ -125,7 +131,7 @@ int runListen(const Options &options) {
         tracker.onEvents(radio->takeEvents(), t, *radio);
         tracker.onSnapshot(radio->snapshot(), t);
     }
-    return 0;
+    return kExitSuccess;
 }
 
 }  // namespace fmradio

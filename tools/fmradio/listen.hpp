@@ -21,6 +21,9 @@ class ChangeTracker {
 
   private:
     void onEvent(const RadioEvent &e, double seconds, Radio &radio);
+    // The snapshot with the PS and radiotext that were last announced, so that every line
+    // carries the names of the events it follows, not what tavrin holds by now.
+    StationSnapshot shown(StationSnapshot s) const;
 
     Emit emit_;
     // Radiotext and clock time that came before the first whole PS cycle: shown after it,

@@ -1,12 +1,14 @@
 #include "live_view.hpp"
 
 #include <poll.h>
+#include <selvor.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "errors.hpp"
 #include "interrupt.hpp"
 #include "output.hpp"
 #include "rds_text.hpp"
@@ -131,16 +133,17 @@ std::vector<std::string> renderScreen(const LiveState &st, size_t width) {
     if (s.hasRds) {
         lines.push_back("  PS     " + s.ps + "    PI " + formatPi(s.pi));
         lines.push_back("  PTY    " + std::to_string(s.pty) + " " + ptyName(s.pty) + "    " +
-                        (s.tp ? "TP" : "--") + " " + (s.ta ? "TA (traffic announcement)" : "--") +
-                        "    " + (s.music ? "music" : "speech") + (s.di[0] ? ", stereo" : ""));
-        lines.push_back("  Text   " + s.radioText);
+                        (s.music ? "music" : "speech") + (s.di[0] ? ", stereo" : ""));
+        lines.push_back(std::string("  TP/TA  ") + trafficText(trafficOf(s.tp, s.ta)));
+        lines.push_back("  Text   " + radioTextShown(s));
         lines.push_back("  Time   " + (s.hasClock ? s.clockTime : std::string("-")));
         lines.push_back("  Groups " + groupsSeen(s));
     } else {
         lines.push_back(st.seeking ? "  ..." : "  (no RDS yet)");
-        for (int i = 0; i < 4; ++i) lines.push_back("");
+        for (int i = 0; i < 5; ++i) lines.push_back("");
     }
     lines.push_back(" " + rule);
+    lines.push_back(st.message.empty() ? "" : "  " + st.message);
     lines.push_back("  Up/k Down/j seek   +/- volume   m mute   q quit");
     for (auto &l : lines) l = fit(l, width);
     return lines;
@@ -149,20 +152,20 @@ std::vector<std::string> renderScreen(const LiveState &st, size_t width) {
 int runLive(const Options &options) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "fmradio: live needs a terminal (try listen or scan)\n");
-        return 1;
+        return kExitFailure;
     }
     catchInterrupts();
     std::string error;
     auto radio = Radio::open(options, &error);
     if (!radio) {
         std::fprintf(stderr, "fmradio: %s\n", error.c_str());
-        return 1;
+        return kExitFailure;
     }
     // A frequency given is tuned; otherwise the first station up from 87.5 MHz.
     if (!radio->tune(options.frequencyKHz.value_or(kStartKHz), &error) ||
         (!options.frequencyKHz && !radio->seek(true, &error))) {
         std::fprintf(stderr, "fmradio: %s\n", error.c_str());
-        return 1;
+        return kExitFailure;
     }
     TerminalSession terminal;
     LiveState st;
@@ -202,13 +205,19 @@ int runLive(const Options &options) {
             size_t used = 0;
             const KeyAction a = decodeKey(pending, &used);
             pending.erase(0, used);
+            if (a != KeyAction::None) st.message.clear();
             switch (a) {
                 case KeyAction::SeekUp:
-                case KeyAction::SeekDown:
+                case KeyAction::SeekDown: {
                     seekGeneration = radio->frequencyGeneration();
                     st.seekUp = a == KeyAction::SeekUp;
-                    st.seeking = radio->startSeek(st.seekUp);
+                    const uint32_t result = radio->startSeek(st.seekUp);
+                    st.seeking = result == FM_ERROR_SUCCESS;
+                    if (!st.seeking)
+                        st.message = std::string("cannot seek ") + (st.seekUp ? "up: " : "down: ") +
+                                     describeError(RadioCall::Seek, result);
                     break;
+                }
                 case KeyAction::VolumeUp:
                     radio->setVolume(std::min(kMaxVolume, st.volume + kVolumeStep));
                     st.volume = radio->volume();
@@ -228,7 +237,7 @@ int runLive(const Options &options) {
             }
         }
     }
-    return 0;
+    return kExitSuccess;
 }
 
 }  // namespace fmradio

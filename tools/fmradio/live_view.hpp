@@ -23,6 +23,7 @@ struct LiveState {
     bool muted = false;
     bool seeking = false;
     bool seekUp = true;
+    std::string message;  // the last failure, shown until the next key
 };
 
 // The screen's lines, each at most width columns.

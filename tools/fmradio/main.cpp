@@ -10,20 +10,21 @@
 #include "scan.hpp"
 
 int main(int argc, char **argv) {
-    constexpr int kUsageError = 2;
-    constexpr int kFailure = 1;
     try {
         std::string error;
         const auto options =
             fmradio::parseOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
         if (!options) {
             std::fprintf(stderr, "fmradio: %s\nTry 'fmradio --help'.\n", error.c_str());
-            return kUsageError;
+            return fmradio::kExitUsage;
         }
         switch (options->command) {
             case fmradio::Command::Help:
                 std::fputs(fmradio::usageText().c_str(), stdout);
-                return 0;
+                return fmradio::kExitSuccess;
+            case fmradio::Command::Version:
+                std::fputs(fmradio::versionText().c_str(), stdout);
+                return fmradio::kExitSuccess;
             case fmradio::Command::Scan:
                 return fmradio::runScan(*options);
             case fmradio::Command::Listen:
@@ -34,5 +35,5 @@ int main(int argc, char **argv) {
     } catch (const std::exception &e) {
         std::fprintf(stderr, "fmradio: %s\n", e.what());
     }
-    return kFailure;
+    return fmradio::kExitFailure;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace fmradio {
 namespace {
@@ -59,15 +60,37 @@ std::string usageText() {
            "  --stations FILE     stations of the simulated stack from FILE (JSON)\n"
            "  --speed N           RDS of the simulated stack N times faster (1 to 1000)\n"
            "  --debug             show the debug lines of selvor and tavrin on stderr\n"
+           "  --version           show the version of fmradio\n"
            "  -h, --help          show this help\n"
            "\n"
-           "Exit status: 0 success, 1 the radio failed, 2 bad command line.\n";
+           "An option's value may also follow '=': --stations=FILE.\n"
+           "\n"
+           "Output:\n"
+           "  A radiotext that did not arrive whole while the scan stayed on the station is\n"
+           "  shown as far as it came, marked \"(partial)\" (JSON: \"rt_partial\": true).\n"
+           "  TP/TA: \"TP/--\" a traffic programme, \"TP/TA\" a traffic announcement now,\n"
+           "  \"EON\" (TP off, TA on) no announcement: the station carries EON information about\n"
+           "  another station's traffic announcements (JSON \"traffic\": none, tp,\n"
+           "  announcement, eon; \"tp\" and \"ta\" are the flags as sent).\n"
+           "\n"
+           "Errors name the number selvor returned and its meaning, for example\n"
+           "  fmradio: cannot open the FM session: 110 (no FM stack: libFMS_API.so was not\n"
+           "  found on the library path)\n"
+           "\n"
+           "Exit status: 0 success; 1 the radio failed (no FM stack, power-on, a tune or\n"
+           "seek the stack refused or failed, a bad station file); 2 bad command line.\n";
+}
+
+std::string versionText() {
+    return std::string("fmradio ") + FMRADIO_VERSION + "\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string *error) {
     Options o;
     std::vector<std::string> words;
+    std::optional<std::string> inlineValue;  // the part after '=' of the word in hand
     auto valueOf = [&](size_t *i, const std::string &name) -> std::optional<std::string> {
+        if (inlineValue) return std::exchange(inlineValue, std::nullopt);
         if (*i + 1 >= args.size()) {
             *error = "option " + name + " needs a value";
             return std::nullopt;
@@ -75,9 +98,21 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
         return args[++*i];
     };
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
+        std::string a = args[i];
+        inlineValue.reset();
+        if (const size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = a.substr(eq + 1);
+            a.resize(eq);
+            if (a != "--stations" && a != "--speed" && a != "--seconds") {
+                *error = "option " + a + " takes no value";
+                return std::nullopt;
+            }
+        }
         if (a == "-h" || a == "--help") {
             o.command = Command::Help;
+            return o;
+        } else if (a == "--version") {
+            o.command = Command::Version;
             return o;
         } else if (a == "--json") {
             o.json = true;
@@ -86,6 +121,10 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
         } else if (a == "--stations") {
             auto v = valueOf(&i, a);
             if (!v) return std::nullopt;
+            if (v->empty()) {
+                *error = "option --stations needs a file name";
+                return std::nullopt;
+            }
             o.stationsFile = *v;
         } else if (a == "--speed") {
             auto v = valueOf(&i, a);

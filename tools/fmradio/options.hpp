@@ -8,7 +8,12 @@
 
 namespace fmradio {
 
-enum class Command { Scan, Listen, Live, Help };
+// Exit status of fmradio.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;  // the radio failed
+inline constexpr int kExitUsage = 2;    // a bad command line
+
+enum class Command { Scan, Listen, Live, Help, Version };
 
 struct Options {
     Command command = Command::Help;
@@ -20,8 +25,8 @@ struct Options {
     std::optional<double> speed;
 };
 
-// Parses argv (without the program name). On failure returns nullopt with a one-line message
-// in *error.
+// Parses argv (without the program name). An option's value follows it as the next word or
+// after '=' (--stations=FILE). On failure returns nullopt with a one-line message in *error.
 std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string *error);
 
 // "99.5" and "99.50" are MHz, "99500" is kHz; 76.0 to 108.0 MHz on the 50 kHz raster.
@@ -29,5 +34,8 @@ std::optional<uint32_t> parseFrequency(const std::string &text);
 
 // The text of --help.
 std::string usageText();
+
+// The line of --version: "fmradio 1.0.0".
+std::string versionText();
 
 }  // namespace fmradio

@@ -19,10 +19,12 @@ void addRdsFields(json *j, const StationSnapshot &s) {
     (*j)["pi"] = formatPi(s.pi);
     (*j)["ps"] = s.ps;
     (*j)["rt"] = s.radioText;
+    (*j)["rt_partial"] = s.radioTextPartial;
     (*j)["pty"] = s.pty;
     (*j)["prog_type"] = ptyName(s.pty);
     (*j)["tp"] = s.tp;
     (*j)["ta"] = s.ta;
+    (*j)["traffic"] = trafficName(trafficOf(s.tp, s.ta));
     (*j)["ms"] = s.music ? "music" : "speech";
     (*j)["di"] = {{"stereo", s.di[0] != 0},
                   {"artificial_head", s.di[1] != 0},
@@ -48,6 +50,10 @@ std::string groupsSeen(const StationSnapshot &s) {
     return g;
 }
 
+std::string radioTextShown(const StationSnapshot &s) {
+    return s.radioTextPartial ? s.radioText + " (partial)" : s.radioText;
+}
+
 std::string formatStationTable(const std::vector<ScannedStation> &stations) {
     std::string out;
     char line[512];
@@ -59,7 +65,7 @@ std::string formatStationTable(const std::vector<ScannedStation> &stations) {
         std::string pty = "-", flags = "-", pi = "-", ps = "(no RDS)";
         if (s.hasRds) {
             pty = std::to_string(s.pty) + " " + ptyName(s.pty);
-            flags = std::string(s.tp ? "TP" : "--") + "/" + (s.ta ? "TA" : "--");
+            flags = trafficColumn(trafficOf(s.tp, s.ta));
             pi = formatPi(s.pi);
             ps = s.ps;
         }
@@ -72,7 +78,7 @@ std::string formatStationTable(const std::vector<ScannedStation> &stations) {
         };
         std::snprintf(line, sizeof line, "%-7s %-6u %-6s %s %-21s %-5s %s\n",
                       formatMHz(s.frequencyKHz).c_str(), st.signal, pi.c_str(), pad(ps, 8).c_str(),
-                      pty.c_str(), flags.c_str(), s.radioText.c_str());
+                      pty.c_str(), flags.c_str(), radioTextShown(s).c_str());
         out += line;
     }
     return out;
@@ -88,11 +94,13 @@ std::string stationJson(const ScannedStation &st) {
     return dump(j);
 }
 
-std::string eventJson(const std::string &event, double seconds, const StationSnapshot &s) {
+std::string eventJson(const std::string &event, double seconds, const StationSnapshot &s,
+                      std::optional<uint32_t> signal) {
     json j;
     j["event"] = event;
     j["time"] = static_cast<double>(static_cast<int64_t>(seconds * 1000.0)) / 1000.0;
     j["freq_khz"] = s.frequencyKHz;
+    if (signal) j["signal"] = *signal;
     if (s.hasRds) addRdsFields(&j, s);
     return dump(j);
 }

@@ -1,6 +1,7 @@
 // Output of fmradio: the station table for people and line-delimited JSON for scripts.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,13 @@ std::string stationJson(const ScannedStation &s);
 
 // One JSON object for an event of listen: every field of the snapshot that is known, under
 // the names RDS tools use (pi "0x....", ps, rt, pty, prog_type, tp, ta, ms, di,
-// clock_time), with "event" naming what changed.
-std::string eventJson(const std::string &event, double seconds, const StationSnapshot &s);
+// clock_time) and rt_partial and traffic, with "event" naming what changed; "signal" when
+// given.
+std::string eventJson(const std::string &event, double seconds, const StationSnapshot &s,
+                      std::optional<uint32_t> signal = std::nullopt);
+
+// The radiotext for people: the text, marked " (partial)" when it is not complete.
+std::string radioTextShown(const StationSnapshot &s);
 
 // The text line of a listen event: "[  3.2s] ps       RADIOKAT".
 std::string eventLine(const std::string &event, double seconds, const std::string &value);

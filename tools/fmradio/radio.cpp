@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "errors.hpp"
 #include "rds_text.hpp"
 
 namespace fmradio {
@@ -28,6 +29,10 @@ constexpr int32_t kTrafficAnnouncement = 1;
 std::mutex gRadioLock;
 Radio *gRadio = nullptr;  // guarded by gRadioLock
 
+std::string seconds(std::chrono::milliseconds wait) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) + " s";
+}
+
 void printSelvorDebug(const FmChar *text) {
     std::fprintf(stderr, "selvor: %s\n", utf16ToUtf8(text).c_str());
 }
@@ -43,7 +48,13 @@ std::unique_ptr<Radio> Radio::open(const Options &options, std::string *error) {
     if (!options.stationsFile.empty()) {
         std::error_code ec;
         const auto path = std::filesystem::absolute(options.stationsFile, ec);
-        if (ec || !std::filesystem::is_regular_file(path, ec)) {
+        const auto status = std::filesystem::status(path, ec);
+        if (std::filesystem::is_directory(status)) {
+            *error = "station file \"" + options.stationsFile +
+                     "\" is a directory: give a JSON file of stations";
+            return nullptr;
+        }
+        if (ec || !std::filesystem::is_regular_file(status)) {
             *error = "station file \"" + options.stationsFile + "\" not found";
             return nullptr;
         }
@@ -64,12 +75,12 @@ std::unique_ptr<Radio> Radio::open(const Options &options, std::string *error) {
     radio->handle_ = RdsInit();
     if (radio->handle_ == nullptr) {
         *error =
-            "cannot open the FM session (error " + std::to_string(PlatformGetLastError()) + ")";
+            "cannot open the FM session: " + describeError(RadioCall::Open, PlatformGetLastError());
         return nullptr;
     }
     const uint32_t result = FMPowerOn(radio->handle_, 1, kCombinedBand);
     if (result != FM_ERROR_SUCCESS) {
-        *error = "cannot power the receiver on (error " + std::to_string(result) + ")";
+        *error = "cannot power the receiver on: " + describeError(RadioCall::PowerOn, result);
         return nullptr;
     }
     return radio;
@@ -156,31 +167,36 @@ bool Radio::tune(uint32_t kHz, std::string *error) {
     const uint64_t gen = frequencyGeneration();
     const uint32_t result = FMSetProp(handle_, FM_PROP_FREQUENCY, kHz);
     if (result != FM_ERROR_SUCCESS) {
-        *error = "cannot tune to " + formatMHz(kHz) + " MHz (error " + std::to_string(result) + ")";
+        *error =
+            "cannot tune to " + formatMHz(kHz) + " MHz: " + describeError(RadioCall::Tune, result);
         return false;
     }
     FrequencyChange change{};
     if (!waitFrequencyChange(gen, kTuneTimeout, &change)) {
-        *error = "the receiver did not report the tune to " + formatMHz(kHz) + " MHz";
+        *error = "the tune to " + formatMHz(kHz) +
+                 " MHz failed: the receiver did not report it within " + seconds(kTuneTimeout) +
+                 " (the stack failed the tune or did not answer)";
         return false;
     }
     return true;
 }
 
-bool Radio::startSeek(bool up) {
-    return FMSeek(handle_, up ? FM_SEEK_UP : FM_SEEK_DOWN) == FM_ERROR_SUCCESS;
+uint32_t Radio::startSeek(bool up) {
+    return FMSeek(handle_, up ? FM_SEEK_UP : FM_SEEK_DOWN);
 }
 
 std::optional<FrequencyChange> Radio::seek(bool up, std::string *error) {
     const uint64_t gen = frequencyGeneration();
     const uint32_t result = FMSeek(handle_, up ? FM_SEEK_UP : FM_SEEK_DOWN);
     if (result != FM_ERROR_SUCCESS) {
-        *error = "cannot seek (error " + std::to_string(result) + ")";
+        *error = std::string("cannot seek ") + (up ? "up" : "down") + ": " +
+                 describeError(RadioCall::Seek, result);
         return std::nullopt;
     }
     FrequencyChange change{};
     if (!waitFrequencyChange(gen, kSeekTimeout, &change)) {
-        *error = "the seek did not end";
+        *error = "the seek failed: the receiver did not report its end within " +
+                 seconds(kSeekTimeout) + " (the stack failed the seek or did not answer)";
         return std::nullopt;
     }
     return change;
@@ -197,6 +213,11 @@ bool Radio::waitForPs(std::chrono::milliseconds timeout) {
         changed_.wait_for(lock, kPollInterval);
     }
     return true;
+}
+
+bool Radio::waitForRadioText(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return !lastRadioText_.empty(); });
 }
 
 uint32_t Radio::signal() {
@@ -247,10 +268,13 @@ StationSnapshot Radio::snapshot() {
     s.seen8A = s8 != 0;
     s.seen14A = s14 != 0;
     s.seen4A = s4 != 0;
-    if (s.radioText.empty()) {  // not complete yet: what has arrived so far
+    if (s.radioText.empty()) {
+        // No whole text for this frequency yet: tavrin gives what has arrived of the current
+        // one, which is shown as partial.
         RdsChar rt[RDS_TEXT_UNITS] = {};
         RdsGetTxt(rt);
         s.radioText = rdsToUtf8(rt, RDS_TEXT_UNITS - 1);
+        s.radioTextPartial = !s.radioText.empty();
     }
     if (s.seen4A) {
         int32_t offset, hour, minute, year, month, day, weekday, week, weekYear;

@@ -25,7 +25,10 @@ struct StationSnapshot {
     bool hasRds = false;  // RDS groups arrived since the last frequency change
     uint32_t pi = 0;
     std::string ps;
+    // The radiotext that tavrin announced complete for this frequency; when none was, what
+    // has arrived of the current one, with radioTextPartial set.
     std::string radioText;
+    bool radioTextPartial = false;
     int pty = 0;
     bool tp = false;
     bool ta = false;
@@ -59,15 +62,19 @@ class Radio {
     Radio(const Radio &) = delete;
     Radio &operator=(const Radio &) = delete;
 
-    // Tunes and waits for the change to be reported.
+    // Tunes and waits for the change to be reported. False with *error when selvor refuses
+    // the tune or no change is reported in time (a tune the stack failed is not reported).
     bool tune(uint32_t kHz, std::string *error);
-    // Seeks and waits until it ends.
+    // Seeks and waits until it ends. nullopt with *error when selvor refuses the seek (a
+    // refused seek fails at once) or the end is not reported in time.
     std::optional<FrequencyChange> seek(bool up, std::string *error);
-    // Starts a seek without waiting (the live view).
-    bool startSeek(bool up);
+    // Starts a seek without waiting (the live view); FMSeek's result.
+    uint32_t startSeek(bool up);
     // Waits for the first complete PS since the last frequency change; false when none
     // comes, or when no RDS arrives at all within a shorter time.
     bool waitForPs(std::chrono::milliseconds timeout);
+    // Waits for a complete radiotext since the last frequency change; false when none came.
+    bool waitForRadioText(std::chrono::milliseconds timeout);
 
     uint32_t signal();
     uint32_t searchLevel();

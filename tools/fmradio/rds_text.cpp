@@ -89,6 +89,53 @@ const char *ptyName(int pty) {
     return kNames[pty];
 }
 
+Traffic trafficOf(bool tp, bool ta) {
+    if (tp) return ta ? Traffic::Announcement : Traffic::Programme;
+    return ta ? Traffic::OtherStation : Traffic::None;
+}
+
+const char *trafficColumn(Traffic t) {
+    switch (t) {
+        case Traffic::None:
+            return "--/--";
+        case Traffic::Programme:
+            return "TP/--";
+        case Traffic::Announcement:
+            return "TP/TA";
+        case Traffic::OtherStation:
+            return "EON";
+    }
+    return "";
+}
+
+const char *trafficText(Traffic t) {
+    switch (t) {
+        case Traffic::None:
+            return "no TP";
+        case Traffic::Programme:
+            return "TP: traffic programme";
+        case Traffic::Announcement:
+            return "TP, TA: traffic announcement now";
+        case Traffic::OtherStation:
+            return "no TP, TA: EON, carries another station's traffic announcements";
+    }
+    return "";
+}
+
+const char *trafficName(Traffic t) {
+    switch (t) {
+        case Traffic::None:
+            return "none";
+        case Traffic::Programme:
+            return "tp";
+        case Traffic::Announcement:
+            return "announcement";
+        case Traffic::OtherStation:
+            return "eon";
+    }
+    return "";
+}
+
 std::string formatMHz(uint32_t kHz) {
     char buf[32];
     if (kHz % 100 == 0) {

@@ -17,6 +17,18 @@ std::string utf16ToUtf8(const char16_t *text);
 // The programme type's name (European RDS table), "" for numbers out of range.
 const char *ptyName(int pty);
 
+// TP and TA read together, as the RDS standard gives them: TP=1 TA=0 a traffic programme,
+// TP=1 TA=1 a traffic announcement on air now, TP=0 TA=1 a programme that carries EON
+// information about another station that has traffic announcements (not an announcement).
+enum class Traffic { None, Programme, Announcement, OtherStation };
+Traffic trafficOf(bool tp, bool ta);
+// For the station table's TP/TA column: "--/--", "TP/--", "TP/TA", "EON".
+const char *trafficColumn(Traffic t);
+// For people: "no TP", "TP: traffic programme", ...
+const char *trafficText(Traffic t);
+// For JSON: "none", "tp", "announcement", "eon".
+const char *trafficName(Traffic t);
+
 // 99500 -> "99.5", 88300 -> "88.3", 99550 -> "99.55".
 std::string formatMHz(uint32_t kHz);
 

@@ -8,24 +8,28 @@ namespace fmradio {
 namespace {
 
 constexpr uint32_t kBandBottomKHz = 76000;
-constexpr auto kPsTimeout = std::chrono::milliseconds(8000);
 
-ScannedStation visit(Radio &radio) {
+}  // namespace
+
+ScannedStation visitStation(Radio &radio, const ScanWaits &waits) {
     ScannedStation st;
     st.signal = radio.signal();
-    radio.waitForPs(kPsTimeout);
+    // A cut-off radiotext in the table reads like the station's own: wait for a whole one.
+    if (radio.waitForPs(waits.ps)) radio.waitForRadioText(waits.radioText);
     st.data = radio.snapshot();
     return st;
 }
 
-}  // namespace
+std::string stationCount(size_t n) {
+    return std::to_string(n) + (n == 1 ? " station" : " stations");
+}
 
 bool scanBand(Radio &radio, std::FILE *progress, std::vector<ScannedStation> *found,
-              std::string *error) {
+              std::string *error, const ScanWaits &waits) {
     found->clear();
     if (!radio.tune(kBandBottomKHz, error)) return false;
     const uint32_t level = radio.searchLevel();
-    if (radio.signal() >= level && level > 0) found->push_back(visit(radio));
+    if (radio.signal() >= level && level > 0) found->push_back(visitStation(radio, waits));
     uint32_t last = kBandBottomKHz;
     while (true) {
         const auto change = radio.seek(true, error);
@@ -35,7 +39,7 @@ bool scanBand(Radio &radio, std::FILE *progress, std::vector<ScannedStation> *fo
         last = change->frequencyKHz;
         if (progress != nullptr)
             std::fprintf(progress, "scan: station at %s MHz ...", formatMHz(last).c_str());
-        found->push_back(visit(radio));
+        found->push_back(visitStation(radio, waits));
         if (progress != nullptr) {
             const auto &s = found->back().data;
             std::fprintf(progress, " %s\n", s.hasRds ? s.ps.c_str() : "(no RDS)");
@@ -50,22 +54,22 @@ int runScan(const Options &options) {
     auto radio = Radio::open(options, &error);
     if (!radio) {
         std::fprintf(stderr, "fmradio: %s\n", error.c_str());
-        return 1;
+        return kExitFailure;
     }
     std::vector<ScannedStation> found;
     if (!options.json) std::fprintf(stderr, "scan: 76.0 to 108.0 MHz\n");
     if (!scanBand(*radio, options.json ? nullptr : stderr, &found, &error)) {
         std::fprintf(stderr, "fmradio: %s\n", error.c_str());
-        return 1;
+        return kExitFailure;
     }
     if (options.json) {
         for (const auto &s : found) std::printf("%s\n", stationJson(s).c_str());
     } else {
         std::printf("%s", formatStationTable(found).c_str());
-        std::printf("%zu stations\n", found.size());
+        std::printf("%s\n", stationCount(found.size()).c_str());
     }
     std::fflush(stdout);
-    return 0;
+    return kExitSuccess;
 }
 
 }  // namespace fmradio
