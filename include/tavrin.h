@@ -53,11 +53,16 @@ TAVRIN_API void *RdsInit(void);
  * the same). */
 TAVRIN_API int32_t RdsExit(void);
 
-/* Copies the programme service name with its terminator into name (RDS_PS_UNITS). Returns 0. */
+/* Copies the programme service name with its terminator into name (RDS_PS_UNITS); nothing
+ * after the terminator is written. Returns 0, or -1 when name is NULL (nothing is written). */
 TAVRIN_API int32_t RdsGetPSname(RdsChar *name);
 
-/* Copies the radiotext with its terminator into text (RDS_TEXT_UNITS). Returns 0. */
+/* Copies the radiotext with its terminator into text (RDS_TEXT_UNITS); nothing after the
+ * terminator is written. Returns 0, or -1 when text is NULL (nothing is written). */
 TAVRIN_API int32_t RdsGetTxt(RdsChar *text);
+
+/* For the integer getters below, a NULL output is skipped and the others are still written,
+ * so a caller may ask for only what it needs; they return 0 all the same. */
 
 /* Programme identification: country (0..15), area (0..15), reference (0..255), traffic flags
  * (TP x 2 + TA), programme type (0..31), music/speech (1 music). Returns 0. */
@@ -73,9 +78,9 @@ TAVRIN_API int32_t RdsGetGroupInfo(int32_t *seen8A, int32_t *seen14A, int32_t *s
 /* Local clock time and date of the last clock-time group: offset in signed half hours, hour,
  * minute, year, month, day, weekday (1 Monday .. 7 Sunday), ISO week number and week year.
  * Returns 0. */
-TAVRIN_API int32_t RdsGetDate(int32_t *localOffset, int32_t *hour, int32_t *minute,
-                              int32_t *year, int32_t *month, int32_t *day, int32_t *weekday,
-                              int32_t *weekNumber, int32_t *weekYear);
+TAVRIN_API int32_t RdsGetDate(int32_t *localOffset, int32_t *hour, int32_t *minute, int32_t *year,
+                              int32_t *month, int32_t *day, int32_t *weekday, int32_t *weekNumber,
+                              int32_t *weekYear);
 
 /* The frequency (kHz) of the last frequency notification; 0 before the first. */
 TAVRIN_API int32_t RdsGetFrequency(void);
