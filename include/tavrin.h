@@ -41,11 +41,28 @@ typedef uint16_t RdsChar;
 #define RDS_PS_UNITS 9
 #define RDS_TEXT_UNITS 65
 
+/* Last-error values of a failed RdsInit (read with PlatformGetLastError, fm_platform.h),
+ * beside FMOpen's own (selvor.h), with the handset's numbers: the wake event could not be
+ * made (ERROR_NO_SYSTEM_RESOURCES); the pump thread could not start (ERROR_MAX_THRDS_REACHED). */
+#define RDS_ERROR_NO_WAKE_EVENT 1450u
+#define RDS_ERROR_NO_PUMP_THREAD 164u
+
 typedef void (*RdsCallback)(int32_t code);
 
-/* Opens the FM session of selvor (device 0) and starts the pump. Returns the session handle
- * for selvor's control exports, or NULL when the session could not be opened. While open, a
- * second call returns the open handle and starts nothing. */
+/* Opens the FM session of selvor (device 0), creates the pump's wake event and starts the
+ * pump. Returns the session handle for selvor's control exports, or NULL with the calling
+ * thread's last-error value set; RdsInit then leaves nothing open (a later RdsExit returns
+ * -1):
+ *   - FMOpen's value (FM_ERROR_OPEN_FAILED, FM_ERROR_NOT_READY, FM_ERROR_DEVICE_NOT_FOUND,
+ *     FM_ERROR_ALREADY_ATTACHED, ... of selvor.h) when the session could not be opened;
+ *   - RDS_ERROR_NO_WAKE_EVENT when the wake event could not be made (the session is closed
+ *     again);
+ *   - RDS_ERROR_NO_PUMP_THREAD when the pump thread could not be started (the session is
+ *     closed and the event destroyed again);
+ *   - FM_ERROR_ALREADY_ATTACHED when called from inside the callback while RdsExit is closing
+ *     the library;
+ *   - FM_ERROR_GEN_FAILURE for any other failure of the system.
+ * While open, a second call returns the open handle and starts nothing. Any thread. */
 TAVRIN_API void *RdsInit(void);
 
 /* Forgets the callback, stops the pump (waiting for a running callback to finish) and closes
