@@ -31,10 +31,37 @@ extern "C" {
 typedef uint16_t RdsChar;
 #endif
 
-/* Callback codes. */
-#define RdsCbPsName 2        /* a PS cycle is complete; the PS still reads the ended cycle */
-#define RdsCbRadioText 3     /* the radiotext is complete; it still reads, then is cleared */
-#define RdsCbClockTime 4     /* clock time and date were decoded and stored */
+/* Callback codes. The callback may read the getters; what they show during the call:
+ *
+ * RdsCbPsName: a PS cycle (segment 0 to the next segment 0) brought all four segments, in
+ * any order and with clean characters, on the current frequency, and its eight characters
+ * repeat those of the previous such cycle (a corrupted block that passed the receiver's
+ * checks, or a name changed in mid-cycle, makes one whole cycle that the next does not
+ * repeat); RdsGetPSname reads those eight characters. Outside callbacks the name grows as
+ * segments arrive: it ends after the latest segment (two characters at segment 0, eight once
+ * segments 0 to 3 arrived in order).
+ *
+ * RdsCbRadioText: the radiotext is complete and about to be cleared (at every second start
+ * of its cycle, or when the text A/B flag changes); RdsGetTxt reads the whole text: every
+ * segment from 0 up to the one holding the end mark 0x0D, or without one, up to the highest
+ * segment the station used for the text since its last A/B change. Segments of the two
+ * cycles before a clearing complete each other; a repeated segment 0 starts no cycle. A text
+ * with a gap is cleared without this code, and an empty text is never announced. Outside
+ * callbacks the text ends after the latest segment, and reads empty after a clearing until
+ * segment 0 arrives.
+ *
+ * A frequency change keeps every decoded value readable until the new station's first group
+ * arrives; that group clears them all (PS, radiotext, PI, PTY, traffic flags, M/S, DI, clock
+ * time and date), so that no value ever mixes two stations and nothing of the old station is
+ * announced on the new frequency.
+ *
+ * Only blocks received without error are decoded: block A gives the PI, block B the group
+ * type and its fields, blocks C and D the characters and the clock time. A group whose
+ * block B is errored changes nothing, and a segment with an errored character block does not
+ * count toward a whole name or text. */
+#define RdsCbPsName 2         /* a whole, repeated PS cycle; the PS reads it */
+#define RdsCbRadioText 3      /* a whole radiotext; the text reads it, then is cleared */
+#define RdsCbClockTime 4      /* clock time and date were decoded and stored */
 #define RdsCbFrequencyBase 10 /* 10 + reason: the frequency changed (selvor.h reasons) */
 
 /* Buffer sizes, in 16-bit units, including the terminator. */
@@ -86,7 +113,7 @@ TAVRIN_API int32_t RdsGetTxt(RdsChar *text);
 TAVRIN_API int32_t RdsGetPI(int32_t *country, int32_t *area, int32_t *reference,
                             int32_t *trafficFlags, int32_t *programType, int32_t *musicSpeech);
 
-/* Decoder information flags d0..d3 (each 0 or 1). Returns 0. */
+/* Decoder information flags d0..d3 (each 0 or 1) of the last PS cycle. Returns 0. */
 TAVRIN_API int32_t RdsGetDI(int32_t *d0, int32_t *d1, int32_t *d2, int32_t *d3);
 
 /* Whether groups 8A, 14A and 4A arrived since the last frequency change (0 or 1). Returns 0. */
