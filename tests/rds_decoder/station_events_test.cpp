@@ -131,6 +131,7 @@ std::vector<T> operator+(std::vector<T> a, const std::vector<T> &b) {
 
 constexpr char kOldText[] = "older text here\r";
 constexpr char kNewText[] = "NEW TEXT HERE \r ";
+constexpr char kNewLongText[] = "NEW TEXT OF SIX SEGMENTS";
 const ProgrammeInfo kTestPiParts{13, 3, 0x14, 0, 0, 0};  // D314
 
 const RetuneCase kRetuneCases[] = {
@@ -156,7 +157,7 @@ const RetuneCase kRetuneCases[] = {
      u"NEW "},
     {"nothing whole on the new frequency announces nothing",
      textCycles(kOldText, 0, {0, 1, 2, 3}),
-     clean(textCycles(kNewText, 1, {5}) + textCycles(kNewText, 0, {5})),
+     clean(textCycles(kNewLongText, 1, {5}) + textCycles(kNewLongText, 0, {5})),
      {},
      u"",
      u""},
