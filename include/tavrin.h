@@ -116,7 +116,9 @@ TAVRIN_API int32_t RdsGetPI(int32_t *country, int32_t *area, int32_t *reference,
 /* Decoder information flags d0..d3 (each 0 or 1) of the last PS cycle. Returns 0. */
 TAVRIN_API int32_t RdsGetDI(int32_t *d0, int32_t *d1, int32_t *d2, int32_t *d3);
 
-/* Whether groups 8A, 14A and 4A arrived since the last frequency change (0 or 1). Returns 0. */
+/* Whether groups 8A, 14A and 4A arrived since the last frequency change (0 or 1); a 4A counts
+ * once its clock time was decoded (blocks B to D clean), so that RdsGetDate then reads it.
+ * Returns 0. */
 TAVRIN_API int32_t RdsGetGroupInfo(int32_t *seen8A, int32_t *seen14A, int32_t *seen4A);
 
 /* Local clock time and date of the last clock-time group: offset in signed half hours, hour,

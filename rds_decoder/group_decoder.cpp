@@ -236,10 +236,11 @@ int32_t decodeGroup(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint16_t 
             break;
         }
         case kGroup4A: {
+            // Seen only with its clock time, so that a client that finds 4A seen reads one.
+            if (!clean(errorFlags, RDS_BLOCK_C_ERRORED | RDS_BLOCK_D_ERRORED)) break;
             WriteSection section(s);
             s.seen4A.set(1);
-            if (clean(errorFlags, RDS_BLOCK_C_ERRORED | RDS_BLOCK_D_ERRORED))
-                decodeClockTime(section, blockB, blockC, blockD);
+            decodeClockTime(section, blockB, blockC, blockD);
             break;
         }
         case kGroup8A: {
