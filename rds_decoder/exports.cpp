@@ -1,5 +1,6 @@
 // The read-out exports. Each getter copies one consistent view of the state into the
-// caller's variables; none of them throws, blocks for long or takes a lock.
+// caller's variables; none of them throws, blocks for long or takes a lock. A NULL output is
+// left out, so a caller may ask for only what it needs.
 #include <tavrin.h>
 
 #include "rds_state.hpp"
@@ -9,9 +10,12 @@ namespace {
 using tavrin::CharField;
 using tavrin::rdsState;
 
+constexpr int32_t kNoBuffer = -1;
+
 // Copies a character store up to and including its terminator; nothing after it is written.
 template <size_t Units>
-void copyText(const CharField (&store)[Units], RdsChar *out) {
+int32_t copyText(const CharField (&store)[Units], RdsChar *out) {
+    if (out == nullptr) return kNoBuffer;
     char16_t text[Units];
     rdsState().read([&] {
         for (size_t i = 0; i < Units; ++i) text[i] = store[i].read();
@@ -21,6 +25,14 @@ void copyText(const CharField (&store)[Units], RdsChar *out) {
         out[i] = text[i];
         if (text[i] == 0) break;
     }
+    return 0;
+}
+
+// Writes each value whose output the caller gave.
+template <size_t Count>
+void writeOutputs(int32_t *const (&outputs)[Count], const int32_t (&values)[Count]) {
+    for (size_t i = 0; i < Count; ++i)
+        if (outputs[i] != nullptr) *outputs[i] = values[i];
 }
 
 }  // namespace
@@ -28,13 +40,11 @@ void copyText(const CharField (&store)[Units], RdsChar *out) {
 extern "C" {
 
 TAVRIN_API int32_t RdsGetPSname(RdsChar *name) {
-    copyText(rdsState().psName, name);
-    return 0;
+    return copyText(rdsState().psName, name);
 }
 
 TAVRIN_API int32_t RdsGetTxt(RdsChar *text) {
-    copyText(rdsState().radioText, text);
-    return 0;
+    return copyText(rdsState().radioText, text);
 }
 
 TAVRIN_API int32_t RdsGetPI(int32_t *country, int32_t *area, int32_t *reference,
@@ -49,12 +59,7 @@ TAVRIN_API int32_t RdsGetPI(int32_t *country, int32_t *area, int32_t *reference,
         v[4] = s.programType.read();
         v[5] = s.musicSpeech.read();
     });
-    *country = v[0];
-    *area = v[1];
-    *reference = v[2];
-    *trafficFlags = v[3];
-    *programType = v[4];
-    *musicSpeech = v[5];
+    writeOutputs({country, area, reference, trafficFlags, programType, musicSpeech}, v);
     return 0;
 }
 
@@ -64,10 +69,7 @@ TAVRIN_API int32_t RdsGetDI(int32_t *d0, int32_t *d1, int32_t *d2, int32_t *d3) 
     s.read([&] {
         for (size_t k = 0; k < tavrin::kDecoderInfoFlags; ++k) v[k] = s.decoderInfo[k].read();
     });
-    *d0 = v[0];
-    *d1 = v[1];
-    *d2 = v[2];
-    *d3 = v[3];
+    writeOutputs({d0, d1, d2, d3}, v);
     return 0;
 }
 
@@ -79,9 +81,7 @@ TAVRIN_API int32_t RdsGetGroupInfo(int32_t *seen8A, int32_t *seen14A, int32_t *s
         v[1] = s.seen14A.read();
         v[2] = s.seen4A.read();
     });
-    *seen8A = v[0];
-    *seen14A = v[1];
-    *seen4A = v[2];
+    writeOutputs({seen8A, seen14A, seen4A}, v);
     return 0;
 }
 
@@ -101,15 +101,7 @@ TAVRIN_API int32_t RdsGetDate(int32_t *localOffset, int32_t *hour, int32_t *minu
         v[7] = s.weekNumber.read();
         v[8] = s.weekYear.read();
     });
-    *localOffset = v[0];
-    *hour = v[1];
-    *minute = v[2];
-    *year = v[3];
-    *month = v[4];
-    *day = v[5];
-    *weekday = v[6];
-    *weekNumber = v[7];
-    *weekYear = v[8];
+    writeOutputs({localOffset, hour, minute, year, month, day, weekday, weekNumber, weekYear}, v);
     return 0;
 }
 

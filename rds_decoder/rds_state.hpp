@@ -27,6 +27,9 @@ namespace tavrin {
 inline constexpr size_t kPsCapacity = RDS_PS_UNITS;
 inline constexpr size_t kTextCapacity = RDS_TEXT_UNITS;
 inline constexpr size_t kDecoderInfoFlags = 4;
+// Characters of a whole name and of a whole text, without the terminator.
+inline constexpr size_t kPsChars = kPsCapacity - 1;
+inline constexpr size_t kTextChars = kTextCapacity - 1;
 
 // One decoded value: written only by the decoder (inside a write section), read by anyone.
 template <typename T>
@@ -78,6 +81,26 @@ struct RdsState {
     IntField weekYear;
     IntField rtAbFlag;
     IntField diAccumulator;
+    // --- the decoder's own bookkeeping, never read by the getters ---
+    // The PS cycle in progress: its characters by segment, and the segments that arrived in
+    // it with clean characters (bit s for segment s).
+    CharField psCycleName[kPsChars];
+    IntField psCycleSegments;
+    // The name of the last whole cycle; psLastWholeValid is 1 once there is one. A name is
+    // announced when a whole cycle repeats it.
+    CharField psLastWhole[kPsChars];
+    IntField psLastWholeValid;
+    // The radiotext held since the last clearing, assembled by segment, and its segments with
+    // clean characters; rtEndMarks has bit s when segment s holds the end mark 0x0D.
+    CharField rtHeldText[kTextChars];
+    IntField rtHeldSegments;
+    IntField rtEndMarks;
+    // Segments of any 2A group since the last A/B change or station start; 0 also means that
+    // no flag has been seen, so the next one is adopted without a clearing.
+    IntField rtUsedSegments;
+    IntField rtLastWasZero;  // 1 when the last 2A group was a segment 0
+    // 1 from a frequency change until the next group, which starts the station afresh.
+    IntField stationPending;
 
     // Odd while the writer changes the Field members above.
     std::atomic<uint32_t> sequence{0};
@@ -114,7 +137,9 @@ struct RdsState {
 // The one state of the library: constant-initialised, so zero from load to unload with no
 // construction order to care about.
 inline constinit RdsState theRdsState;
-inline RdsState &rdsState() { return theRdsState; }
+inline RdsState &rdsState() {
+    return theRdsState;
+}
 
 // A write section as a scope; pause() and resume() bracket a client callback.
 class WriteSection {
@@ -151,6 +176,11 @@ void fireCallback(WriteSection &section, int32_t code) noexcept;
 // Back to the load-time zeros in every decoded field and the callback. The library never
 // calls it (its state lives as long as it is loaded); tests start from it. Writer side.
 void clearState();
+
+// Forgets everything decoded from a station (names, texts, identification, flags, DI, clock
+// time, and the cycles in progress), as at load; the frequency, the seen group types and
+// the pending mark are left alone. Inside the caller's write section.
+void forgetStation(RdsState &s);
 
 // --- the pump's fields, any thread ---
 void *sessionHandle();

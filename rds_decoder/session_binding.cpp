@@ -9,6 +9,8 @@
 //   it marks the library closed and returns 0; the pump finishes the record in hand, closes
 //   the session itself and ends. The next RdsInit or RdsExit joins that thread first.
 // - A second RdsInit while open keeps the open session and its pump and returns the handle.
+// - RdsInit opens all three (session, wake event, pump) or none: what it made before a failure
+//   is closed again, and the thread's last-error value says what failed.
 #include <selvor.h>
 #include <tavrin.h>
 
@@ -18,6 +20,7 @@
 #include <system_error>
 #include <thread>
 
+#include "pump_faults.hpp"
 #include "rds_state.hpp"
 #include "station_events.hpp"
 
@@ -102,6 +105,50 @@ void joinEndedPump(Binding &b) {
     if (b.pump.joinable()) b.pump.join();
 }
 
+// What RdsInit has made so far, closed again unless it is handed on: the session first, so
+// that selvor no longer sets the event when the event goes.
+class Opening {
+  public:
+    explicit Opening(FmHandle session) : session_(session) {}
+    ~Opening() { close(); }
+    Opening(const Opening &) = delete;
+    Opening &operator=(const Opening &) = delete;
+
+    platform::EventHandle event() const { return event_; }
+    void setEvent(platform::EventHandle event) { event_ = event; }
+    // The pump owns both from here on.
+    void handOver() {
+        session_ = nullptr;
+        event_ = nullptr;
+    }
+    void close() {
+        if (session_ != nullptr) FMClose(session_);
+        if (event_ != nullptr) platform::closeEvent(event_);
+        handOver();
+    }
+
+  private:
+    FmHandle session_;
+    platform::EventHandle event_ = nullptr;
+};
+
+platform::EventHandle createWakeEvent() {
+    return faults::wakeEventRefused() ? nullptr : platform::createEvent();
+}
+
+std::thread startPump(FmHandle session, platform::EventHandle event) {
+    if (faults::pumpThreadRefused())
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(notificationPump, session, event);
+}
+
+// Closes what a failed RdsInit made, then leaves the reason as the last-error value.
+void *failOpening(Opening &opening, uint32_t error) {
+    opening.close();
+    platform::setLastError(error);
+    return nullptr;
+}
+
 }  // namespace
 }  // namespace tavrin
 
@@ -111,7 +158,9 @@ extern "C" TAVRIN_API void *RdsInit(void) {
     Binding &b = binding();
     if (onPumpThread) {
         // From inside the callback: the session is in use right here and cannot be reopened.
-        return b.phase.load() == Phase::Open ? sessionHandle() : nullptr;
+        if (b.phase.load() == Phase::Open) return sessionHandle();
+        platform::setLastError(FM_ERROR_ALREADY_ATTACHED);
+        return nullptr;
     }
     try {
         std::lock_guard<std::mutex> guard(b.lifecycle);
@@ -119,22 +168,31 @@ extern "C" TAVRIN_API void *RdsInit(void) {
         joinEndedPump(b);  // a pump that closes the session itself finishes that first
 
         FmHandle session = FMOpen(0);
-        if (session == nullptr) return nullptr;
-        platform::EventHandle event = platform::createEvent();
-        FMRegisterEvent(session, event);
+        if (session == nullptr) return nullptr;  // with FMOpen's last-error value
+        Opening opening(session);
+        opening.setEvent(createWakeEvent());
+        if (opening.event() == nullptr) return failOpening(opening, RDS_ERROR_NO_WAKE_EVENT);
+        FMRegisterEvent(session, opening.event());
+
+        // Open before the pump starts: a callback on it may already call RdsExit.
         b.stopRequested.store(false);
         b.pumpClosesSession.store(false);
-        setWakeEvent(event);
+        setWakeEvent(opening.event());
         setSessionHandle(session);
         b.phase.store(Phase::Open, std::memory_order_release);
         try {
-            b.pump = std::thread(notificationPump, session, event);
+            b.pump = startPump(session, opening.event());
         } catch (const std::system_error &) {
-            // No pump: nothing is decoded, as when the thread cannot be started on a handset;
-            // the session stays open for the client.
+            // No pump ran, and RdsExit waits for the lock: nobody saw the open state.
+            b.phase.store(Phase::Closed, std::memory_order_release);
+            setSessionHandle(nullptr);
+            setWakeEvent(nullptr);
+            return failOpening(opening, RDS_ERROR_NO_PUMP_THREAD);
         }
+        opening.handOver();
         return session;
     } catch (...) {
+        platform::setLastError(FM_ERROR_GEN_FAILURE);
         return nullptr;
     }
 }

@@ -15,6 +15,7 @@ void onFrequencyChange(uint32_t frequency, uint32_t reason) {
         s.seen4A.set(0);
         s.seen14A.set(0);
         s.seen8A.set(0);
+        s.stationPending.set(1);
     }
     fireCallback(RdsCbFrequencyBase + static_cast<int32_t>(reason));
 }
@@ -23,7 +24,7 @@ void onGroupBatch(const RdsGroupRecord *groups, uint32_t count) {
     if (groups == nullptr) return;
     for (uint32_t i = 0; i < count; ++i) {
         const RdsGroupRecord &g = groups[i];
-        decodeGroup(g.blockA, g.blockB, g.blockC, g.blockD);
+        decodeGroup(g.blockA, g.blockB, g.blockC, g.blockD, g.errorFlags);
     }
 }
 

@@ -54,8 +54,10 @@ TEST_F(ChainTest, ExitCalledFromInsideTheCallback) {
     Callbacks::setHook([&](int32_t code) {
         if (code == RdsCbPsName) exitResult = RdsExit();
     });
-    deliver({encode({psGroup(kPi, 0, "AB"), psGroup(kPi, 1, "CD"), psGroup(kPi, 0, "EF"),
-                     psGroup(kPi, 1, "GH")})});
+    std::vector<Group> groups = psCycles(kPi, "ABCDEFGH", 2);
+    groups.push_back(psGroup(kPi, 0, "EF"));  // code 2, and RdsExit inside it
+    groups.push_back(psGroup(kPi, 1, "GH"));
+    deliver({encode(groups)});
     ASSERT_TRUE(waitFor([&] { return exitResult.load() != 99; }));
     EXPECT_EQ(exitResult.load(), 0);
     // The pump closes the session once the callback has returned, after the batch in hand.
@@ -77,7 +79,9 @@ TEST_F(ChainTest, ExitWaitsForARunningCallbackBeforeClosing) {
         if (stackCalls("FM_Destroy") != 0) closedWhileInside = true;
         callbackDone = true;
     });
-    deliver({encode({psGroup(kPi, 0, "AB"), psGroup(kPi, 1, "CD"), psGroup(kPi, 0, "EF")})});
+    std::vector<Group> groups = psCycles(kPi, "ABCDEFGH", 2);
+    groups.push_back(psGroup(kPi, 0, "AB"));
+    deliver({encode(groups)});
     ASSERT_TRUE(waitFor([&] { return inside.load(); }));
 
     std::atomic<bool> exited{false};
@@ -164,8 +168,9 @@ TEST_F(ChainTest, ExitingWithoutRdsExitEndsCleanly) {
     EXPECT_EXIT(
         {
             open();
-            deliver(
-                {encode({psGroup(kPi, 0, "BY"), psGroup(kPi, 1, "E "), psGroup(kPi, 0, "BY")})});
+            std::vector<Group> groups = psCycles(kPi, "BYE BYE!", 2);
+            groups.push_back(psGroup(kPi, 0, "BY"));
+            deliver({encode(groups)});
             waitFor([] { return !Callbacks::taken().empty(); });
             std::exit(0);
         },

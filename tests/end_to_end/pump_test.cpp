@@ -85,20 +85,21 @@ TEST_F(ChainTest, BacklogBehindASlowCallbackIsDecodedInOrderWithoutLoss) {
         std::lock_guard<std::mutex> guard(linesLock);
         lines.clear();
     }
-    // The first batch fires code 2 (its second segment-0 group); the callback then holds the
-    // pump while the stack queues one record per further group.
+    // The first batch fires code 2 (its last group ends the second whole cycle); the callback
+    // then holds the pump while the stack queues one record per further group.
     std::atomic<bool> release{false};
     std::atomic<bool> inside{false};
     Callbacks::setHook([&](int32_t code) {
         if (code != RdsCbPsName || inside.exchange(true)) return;
         while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
-    deliver({encode({psGroup(kPi, 0, "AA"), psGroup(kPi, 1, "BB"), psGroup(kPi, 0, "CC")})});
+    std::vector<Group> first = psCycles(kPi, "AABBCCDD", 2);
+    first.push_back(psGroup(kPi, 0, "AA"));
+    deliver({encode(first)});
     ASSERT_TRUE(waitFor([&] { return inside.load(); }));
 
     // Types 1..15 (A), one group per RDS-data event, so one record each.
-    std::vector<std::u16string> expected = {u"GroupType=0A\r\n", u"GroupType=0A\r\n",
-                                            u"GroupType=0A\r\n"};
+    std::vector<std::u16string> expected(first.size(), u"GroupType=0A\r\n");
     for (unsigned type = 1; type <= 15; ++type) {
         std::vector<uint8_t> bytes;
         appendGroup(bytes, typeOnlyGroup(kPi, type, false));

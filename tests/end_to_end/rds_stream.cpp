@@ -46,6 +46,13 @@ Group psGroup(uint16_t pi, unsigned segment, const char *twoChars, uint16_t flag
     return {pi, static_cast<uint16_t>(0x0000 | flags | (segment & 3)), 0xE0CD, chars(twoChars)};
 }
 
+std::vector<Group> psCycles(uint16_t pi, const char *name, int cycles) {
+    std::vector<Group> groups;
+    for (int cycle = 0; cycle < cycles; ++cycle)
+        for (unsigned s = 0; s < 4; ++s) groups.push_back(psGroup(pi, s, name + 2 * s));
+    return groups;
+}
+
 Group radiotextGroup(uint16_t pi, unsigned segment, bool abFlag, const char *fourChars) {
     uint16_t b = static_cast<uint16_t>(0x2000 | (abFlag ? 0x10 : 0) | (segment & 0xF));
     return {pi, b, chars(fourChars), chars(fourChars + 2)};

@@ -29,6 +29,9 @@ std::vector<uint8_t> encode(const std::vector<Group> &groups);
 
 // Group builders for a station with programme identification pi.
 Group psGroup(uint16_t pi, unsigned segment, const char *twoChars, uint16_t flags = 0);
+// Segments 0 to 3 of an eight-character name, cycles times over. tavrin announces a name at
+// the end of its second whole cycle: two cycles and a segment 0 bring the first code 2.
+std::vector<Group> psCycles(uint16_t pi, const char *name, int cycles);
 Group radiotextGroup(uint16_t pi, unsigned segment, bool abFlag, const char *fourChars);
 Group clockGroup(uint16_t pi, uint32_t mjd, unsigned hour, unsigned minute, int halfHours);
 Group typeOnlyGroup(uint16_t pi, unsigned type, bool versionB);

@@ -2,6 +2,8 @@
 // thread: what the getters and the callback show at the end.
 #include <gmock/gmock.h>
 
+#include <thread>
+
 #include "rds_stream.hpp"
 
 namespace end_to_end {
@@ -38,8 +40,8 @@ TEST_F(ChainTest, StationGroupsThroughTheWholeChain) {
     groups.push_back(psGroup(kPi, 0, "RT", kFlags));  // completes the last PS cycle
 
     deliver(chunk(encode(groups), {1, 7, 13, 2, 25, 11, 40}));
-    // Every cycle's first segment reads "RT": the seventh callback marks the end.
-    ASSERT_TRUE(waitFor([] { return Callbacks::codes().size() >= 7; }));
+    // Every cycle's first segment reads "RT": the sixth callback marks the end.
+    ASSERT_TRUE(waitFor([] { return Callbacks::codes().size() >= 6; }));
     ASSERT_TRUE(waitFor([] { return psName() == u"RT"; }));
 
     int32_t country, area, reference, traffic, pty, ms;
@@ -72,27 +74,41 @@ TEST_F(ChainTest, StationGroupsThroughTheWholeChain) {
     EXPECT_EQ(weekYear, 1982);
     EXPECT_EQ(radioText(), u"Next song \u00e4\u00ff    ");
 
-    // The callback saw every completed name and text, and the clock, in stream order.
+    // The callback saw every completed name and text, and the clock, in stream order: the
+    // first whole PS cycle has no earlier one to repeat, the text is whole at its clearings.
     std::vector<int32_t> codes = Callbacks::codes();
-    EXPECT_THAT(codes, ElementsAre(RdsCbPsName, RdsCbRadioText, RdsCbPsName, RdsCbClockTime,
-                                   RdsCbPsName, RdsCbRadioText, RdsCbPsName));
+    EXPECT_THAT(codes, ElementsAre(RdsCbRadioText, RdsCbPsName, RdsCbClockTime, RdsCbPsName,
+                                   RdsCbRadioText, RdsCbPsName));
     for (const auto &r : Callbacks::taken()) {
         if (r.code == RdsCbPsName) {
             EXPECT_EQ(r.ps, u"RTL102.5");
         }
+        if (r.code == RdsCbRadioText) {
+            EXPECT_EQ(r.text, u"Hits and News\r  ");
+        }
     }
-    ASSERT_GE(Callbacks::taken().size(), 2u);
-    EXPECT_EQ(Callbacks::taken()[1].text, u"Hits and News\r  ");
 }
 
-TEST_F(ChainTest, ErroredBlocksAreDecodedLikeCleanOnes) {
+TEST_F(ChainTest, ErroredBlocksAreNotDecoded) {
     open();
+    constexpr unsigned kBlockB = 1u << 1, kBlockD = 1u << 3;
     std::vector<uint8_t> stream;
-    const char *ps = "ERRORED!";
-    for (int cycle = 0; cycle < 2; ++cycle)
-        for (unsigned s = 0; s < 4; ++s) appendGroup(stream, psGroup(kPi, s, ps + 2 * s), 0xA);
+    for (const Group &g : psCycles(kPi, "GOODNAME", 2)) appendGroup(stream, g);
+    // A third cycle whose segment 1 came in damaged and flagged: not whole, not announced.
+    appendGroup(stream, psGroup(kPi, 0, "GO"));
+    appendGroup(stream, psGroup(kPi, 1, "XX"), kBlockD);
+    appendGroup(stream, psGroup(kPi, 2, "NA"));
+    appendGroup(stream, psGroup(kPi, 3, "ME"));
+    appendGroup(stream, psGroup(kPi, 0, "GO"));
+    appendGroup(stream, psGroup(kPi, 1, "YY"), kBlockB | kBlockD);
     deliver(chunk(stream, {5, 17}));
-    ASSERT_TRUE(waitFor([] { return psName() == u"ERRORED!"; }));
+    ASSERT_TRUE(waitFor([] { return Callbacks::codes().size() == 1; }));
+    ASSERT_TRUE(waitFor([] { return RdsDebug() == static_cast<int32_t>(FmNotifyRdsGroups); }));
+    fm_test_stack::waitStackIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_THAT(Callbacks::codes(), ElementsAre(RdsCbPsName));
+    EXPECT_EQ(Callbacks::taken()[0].ps, u"GOODNAME");
+    EXPECT_EQ(psName(), u"GO");  // the last segment 1 was not taken
 }
 
 }  // namespace

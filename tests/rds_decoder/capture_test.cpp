@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <capture_facts.hpp>
 #include <filesystem>
 #include <group_log.hpp>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
+#include <spy_report.hpp>
 #include <string>
 #include <vector>
 
@@ -20,56 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct StationFacts {
-    const char *filePrefix;
-    uint16_t pi;
-    const char16_t *ps = nullptr;  // null where no report states it
-    const char16_t *text = nullptr;
-    int pty = -1, tp = -1, ta = -1, ms = -1;
-    int hour = -1, minute = -1;  // local time of a clock-time group, where stated
-    int year = 0, month = 0, day = 0;
-};
-
-// From the capture collection's description and the RDS Spy reports of the Czech sessions.
-const StationFacts kStations[] = {
-    {"CZ_232D_", 0x232D, u"R-VLTAVA", u"ArtCafe - Jak vnimat les a jeho budoucnost?", 14, 0, 1, 1,
-     17, 29, 2020, 8, 21},
-    {"CZ_2205_", 0x2205, u"RADIO F1", u"KRYSTOF - Zustan tu se mnou (Za sny)", 10, 1, 0, -1, 17, 37,
-     2020, 8, 21},
-    {"CZ_210E_", 0x210E, u"Radio Z ",
-     u"Informace ze sveta penez, politiky a spolecnosti  -  radiozet.cz", 1, 1, 0},
-    {"US_4569_", 0x4569},
-    {"CA_C954_", 0xC954},
-    {"DE_D42A_", 0xD42A},
-    {"DE_D314_", 0xD314},
-    {"AT_A540_", 0xA540},
-    {"AT_A959_", 0xA959},
-    {"PL_3ABC_", 0x3ABC},
-    {"FI_6403_", 0x6403},
-    {"SE_EC02_", 0xEC02},
-    {"UK_C202_", 0xC202},
-    {"IT_5218_", 0x5218},
-    {"NL_8201_", 0x8201},
-    {"FR_FE37_", 0xFE37},
-    {"AU_3101_", 0x3101},
-};
+using captures::factsFor;
+using captures::StationFacts;
 
 std::vector<fs::path> captureFiles() {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (const fs::directory_entry &e : fs::directory_iterator(FM_CAPTURE_DIR, error)) {
-        const std::string ext = e.path().extension().string();
-        if (e.is_regular_file() && (ext == ".spy" || ext == ".rds")) files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-const StationFacts *factsFor(const fs::path &file) {
-    const std::string name = file.filename().string();
-    for (const StationFacts &f : kStations)
-        if (name.rfind(f.filePrefix, 0) == 0) return &f;
-    return nullptr;
+    return captures::captureFiles(FM_CAPTURE_DIR);
 }
 
 template <typename T>
@@ -79,22 +37,39 @@ T mostCommon(const std::map<T, int> &counts) {
         ->first;
 }
 
+// The RDS Spy report of a capture's session, where there is one.
+std::optional<rdslog::SpyReport> reportFor(const fs::path &capture) {
+    std::string error;
+    std::optional<rdslog::SpyReport> report = captures::reportFor(capture, &error);
+    EXPECT_TRUE(error.empty()) << error;
+    return report;
+}
+
 // What a client would have seen over a whole reception.
 struct Reception {
     size_t decoded = 0;
-    std::map<uint16_t, int> pis;              // PI read after each 0A group
-    std::map<std::u16string, int> psNames;    // names announced with code 2
-    std::map<std::array<int, 4>, int> flags;  // PTY, TP, TA, M/S after each 0A group
-    std::vector<DateInfo> clockTimes;         // dates announced with code 4
-    std::set<std::u16string> texts;           // radiotexts read after each 2A group
+    std::map<uint16_t, int> pis;                   // PI read after each 0A group
+    std::map<std::u16string, int> psNames;         // names announced with code 2
+    std::map<std::array<int, 4>, int> flags;       // PTY, TP, TA, M/S after each 0A group
+    std::vector<DateInfo> clockTimes;              // dates announced with code 4
+    std::set<std::u16string> texts;                // radiotexts read after each 2A group
+    std::map<std::u16string, int> announcedTexts;  // radiotexts announced with code 3
 };
 
 Reception *current = nullptr;
 
 void receptionCallback(int32_t code) {
     if (code == RdsCbPsName) ++current->psNames[psName()];
+    if (code == RdsCbRadioText) ++current->announcedTexts[radioText()];
     if (code == RdsCbClockTime) current->clockTimes.push_back(dateInfo());
 }
+
+// Damage as a receiver's: a block it could not correct arrives with some bits wrong and its
+// error flag set.
+struct Damage {
+    double blockErrorRate = 0.0;
+    uint32_t seed = 0;
+};
 
 class CaptureTest : public DecoderTest {
   protected:
@@ -104,7 +79,7 @@ class CaptureTest : public DecoderTest {
         platform::hooks::setDebugSink(nullptr);  // tens of thousands of lines
     }
 
-    Reception decodeFile(const fs::path &file) {
+    Reception decodeFile(const fs::path &file, Damage damage = {}) {
         Reception r;
         current = &r;
         RdsRegisterCallback(receptionCallback);
@@ -112,6 +87,11 @@ class CaptureTest : public DecoderTest {
         const std::optional<rdslog::GroupLog> log = rdslog::readGroupLog(file.string(), &error);
         EXPECT_TRUE(log.has_value()) << error;
         if (!log) return r;
+        std::mt19937 random(damage.seed);
+        std::uniform_real_distribution<double> chance(0.0, 1.0);
+        std::uniform_int_distribution<int> flip(1, 0xFFFF);
+        constexpr uint32_t kErrored[4] = {RDS_BLOCK_A_ERRORED, RDS_BLOCK_B_ERRORED,
+                                          RDS_BLOCK_C_ERRORED, RDS_BLOCK_D_ERRORED};
         uint32_t frequency = 0;
         for (const rdslog::LoggedGroup &g : log->groups) {
             if (g.frequencyKHz != 0 && g.frequencyKHz != frequency) {
@@ -119,7 +99,14 @@ class CaptureTest : public DecoderTest {
                 tavrin::onFrequencyChange(frequency, FM_REASON_TUNED);
             }
             if (!g.complete()) continue;  // a stack delivers only whole groups
-            tavrin::decodeGroup(g.blocks[0], g.blocks[1], g.blocks[2], g.blocks[3]);
+            Group blocks{g.blocks[0], g.blocks[1], g.blocks[2], g.blocks[3]};
+            uint32_t errorFlags = 0;
+            for (size_t k = 0; k < 4; ++k) {
+                if (chance(random) >= damage.blockErrorRate) continue;
+                blocks[k] = static_cast<uint16_t>(blocks[k] ^ flip(random));
+                errorFlags |= kErrored[k];
+            }
+            decode(blocks, errorFlags);
             ++r.decoded;
             if ((g.blocks[1] >> 11) == 4) r.texts.insert(radioText());
             if ((g.blocks[1] >> 11) == 0) {
@@ -212,6 +199,59 @@ TEST_F(CaptureTest, DebugLinesNameEveryGroup) {
     EXPECT_EQ(groupLines, r.decoded);
     EXPECT_EQ(dates.size(), r.clockTimes.size());
     EXPECT_THAT(dates, ::testing::Contains(u"Date: Fr 21.08.2020 17:29, Week 34/2020\r\n"));
+}
+
+TEST_F(CaptureTest, EveryAnnouncedNameIsAWholeNameOfItsStation) {
+    const std::vector<fs::path> files = captureFiles();
+    ASSERT_FALSE(files.empty());
+    for (const fs::path &file : files) {
+        SCOPED_TRACE(file.filename().string());
+        tavrin::clearState();
+        const std::vector<std::u16string> names = captures::stationNames(file);
+        ASSERT_FALSE(names.empty()) << "a station whose names nobody listed";
+
+        const Reception r = decodeFile(file);
+        EXPECT_FALSE(r.psNames.empty());
+        for (const auto &[name, count] : r.psNames)
+            EXPECT_THAT(names, ::testing::Contains(name))
+                << platform::toUtf8(name.c_str()) << " announced " << count << " times";
+    }
+}
+
+TEST_F(CaptureTest, CzechStationsAnnounceOnlyTheirWholeRadiotext) {
+    int reports = 0;
+    for (const fs::path &file : captureFiles()) {
+        const std::optional<rdslog::SpyReport> report = reportFor(file);
+        if (!report) continue;
+        SCOPED_TRACE(file.filename().string());
+        ++reports;
+        ASSERT_FALSE(report->history.empty());
+        tavrin::clearState();
+        const Reception r = decodeFile(file);
+        EXPECT_FALSE(r.announcedTexts.empty());
+        for (const auto &[text, count] : r.announcedTexts)
+            EXPECT_THAT(report->history, ::testing::Contains(text))
+                << platform::toUtf8(text.c_str()) << " announced " << count << " times";
+    }
+    if (reports == 0) GTEST_SKIP() << "no RDS Spy reports";
+    EXPECT_EQ(reports, 3);
+}
+
+// Bits flipped in 5% of the blocks, each flagged: what is announced is still only what the
+// undamaged reception announces.
+TEST_F(CaptureTest, DamagedBlocksAnnounceNothingTheUndamagedReceptionDoesNot) {
+    constexpr Damage kFivePercent{0.05, 20261223};
+    for (const fs::path &file : captureFiles()) {
+        SCOPED_TRACE(file.filename().string());
+        tavrin::clearState();
+        const Reception clean = decodeFile(file);
+        tavrin::clearState();
+        const Reception damaged = decodeFile(file, kFivePercent);
+        EXPECT_FALSE(damaged.psNames.empty());
+        for (const auto &[name, count] : damaged.psNames)
+            EXPECT_TRUE(clean.psNames.contains(name)) << platform::toUtf8(name.c_str());
+        EXPECT_EQ(mostCommon(damaged.pis), mostCommon(clean.pis));
+    }
 }
 
 }  // namespace

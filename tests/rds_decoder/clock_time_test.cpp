@@ -240,13 +240,17 @@ TEST_F(DecoderTest, ClockTimeWithMjdZeroAndANegativeOffsetStaysSafe) {
     EXPECT_EQ(dateInfo().weekday, 2);
 }
 
-TEST_F(DecoderTest, ClockFieldsStayUntilTheNextClockTimeGroup) {
+TEST_F(DecoderTest, ClockFieldsStayUntilTheNextClockTimeGroupOrStation) {
     decode(group4A(45218, 14, 30, 0));
     const DateInfo first = dateInfo();
-    tavrin::onFrequencyChange(90000, 0);
     decode(group0A(0, 0));
+    decode(textSegment("text", 0, 0));
     EXPECT_EQ(dateInfo(), first);
+    tavrin::onFrequencyChange(90000, 0);
+    EXPECT_EQ(dateInfo(), first);  // until the new station's first group
     EXPECT_EQ(groupInfo()[2], 0);
+    decode(group0A(0, 0));
+    EXPECT_EQ(dateInfo(), DateInfo{});
 }
 
 }  // namespace

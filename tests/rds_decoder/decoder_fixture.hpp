@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <selvor.h>
 #include <tavrin.h>
 
 #include <array>
@@ -92,8 +93,9 @@ inline void recordingCallback(int32_t code) {
     callbackRecords().push_back({code, snapshot()});
 }
 
-inline void decode(const Group &g) {
-    tavrin::decodeGroup(g[0], g[1], g[2], g[3]);
+// errorFlags: the RDS_BLOCK_x_ERRORED flags of the blocks that arrived with errors.
+inline void decode(const Group &g, uint32_t errorFlags = 0) {
+    tavrin::decodeGroup(g[0], g[1], g[2], g[3], errorFlags);
 }
 
 class DecoderTest : public ::testing::Test {

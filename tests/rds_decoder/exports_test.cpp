@@ -71,6 +71,60 @@ TEST_F(ExportsTest, PsCopyStopsAtItsTerminator) {
     EXPECT_EQ(std::u16string(buffer, 4), std::u16string(u"zZ\0#", 4));
 }
 
+// Each integer getter, called with its outputs at out[0..count-1] and NULL where skip[k].
+struct IntegerGetter {
+    const char *name;
+    int count;
+    int32_t (*call)(int32_t *const *outputs);
+};
+
+const IntegerGetter kIntegerGetters[] = {
+    {"RdsGetPI", 6, [](int32_t *const *o) { return RdsGetPI(o[0], o[1], o[2], o[3], o[4], o[5]); }},
+    {"RdsGetDI", 4, [](int32_t *const *o) { return RdsGetDI(o[0], o[1], o[2], o[3]); }},
+    {"RdsGetGroupInfo", 3, [](int32_t *const *o) { return RdsGetGroupInfo(o[0], o[1], o[2]); }},
+    {"RdsGetDate", 9,
+     [](int32_t *const *o) {
+         return RdsGetDate(o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7], o[8]);
+     }},
+};
+
+TEST_F(ExportsTest, NullOutputsAreSkippedAndTheOthersStillWritten) {
+    // Something non-zero behind every output.
+    decode(group0A(3, 0, {.tp = 1, .pty = 7, .ta = 1, .ms = 1, .di = 1}, 0x5A3C));
+    decode(group0A(0, 0, {.tp = 1, .pty = 7, .ta = 1, .ms = 1, .di = 1}, 0x5A3C));
+    decode(anyGroup(8, 0, 0, 0, 0));
+    decode(anyGroup(14, 0, 0, 0, 0));
+    decode(group4A(55199, 21, 7, -4));
+    constexpr int32_t kUntouched = -99;
+    for (const IntegerGetter &g : kIntegerGetters) {
+        SCOPED_TRACE(g.name);
+        int32_t all[9];
+        int32_t *allOutputs[9];
+        for (int k = 0; k < 9; ++k) allOutputs[k] = &all[k];
+        ASSERT_EQ(g.call(allOutputs), 0);
+        // Every output left out in turn, then all of them.
+        for (int skipped = -1; skipped < g.count; ++skipped) {
+            int32_t values[9];
+            int32_t *outputs[9];
+            std::fill(std::begin(values), std::end(values), kUntouched);
+            for (int k = 0; k < 9; ++k)
+                outputs[k] = (k == skipped || skipped == -1) ? nullptr : &values[k];
+            EXPECT_EQ(g.call(outputs), 0);
+            for (int k = 0; k < g.count; ++k)
+                EXPECT_EQ(values[k], outputs[k] == nullptr ? kUntouched : all[k]) << "output " << k;
+        }
+    }
+}
+
+TEST_F(ExportsTest, NullStringBufferWritesNothingAndReturnsMinusOne) {
+    for (int s = 0; s < 4; ++s) decode(group0A(s, chars2('a' + s, 'A' + s)));
+    decode(textSegment("text", 0, 0));
+    EXPECT_EQ(RdsGetPSname(nullptr), -1);
+    EXPECT_EQ(RdsGetTxt(nullptr), -1);
+    EXPECT_EQ(psName(), u"aAbBcCdD");  // and a real buffer still gets the string
+    EXPECT_EQ(radioText(), u"text");
+}
+
 int32_t lastTestCode = 0;
 std::thread::id lastTestThread;
 void testCallback(int32_t code) {

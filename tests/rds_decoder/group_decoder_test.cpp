@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "bit_field.hpp"
 #include "decoder_fixture.hpp"
 #include "station_events.hpp"
 
@@ -29,29 +32,72 @@ struct PsStep {
     const char *chars;          // the two characters of block D
     const char16_t *visible;    // RdsGetPSname afterwards
     const char16_t *announced;  // the name read inside a code-2 callback, or null for none
+    uint32_t errorFlags = 0;
 };
 
-// Segments 0..3 in order twice, then out of order; the first segment 0 after a frequency
-// change starts the counting, every later one announces the cycle that just ended. The name
-// ends at the terminator of the latest segment, even where older characters lie behind it.
+constexpr uint32_t kD = RDS_BLOCK_D_ERRORED;
+
+// A segment 0 announces the cycle it ends when that cycle brought all four segments with
+// clean characters, in any order, and repeats the name of the whole cycle before it. Outside
+// the callback the name ends at the terminator of the latest segment, even where older
+// characters lie behind it.
 const PsStep kPsCycles[] = {
-    {0, "AB", u"AB", nullptr},       {1, "CD", u"ABCD", nullptr},     {2, "EF", u"ABCDEF", nullptr},
-    {3, "GH", u"ABCDEFGH", nullptr}, {0, "IJ", u"IJ", u"ABCDEFGH"},   {1, "KL", u"IJKL", nullptr},
-    {2, "MN", u"IJKLMN", nullptr},   {3, "OP", u"IJKLMNOP", nullptr}, {0, "QR", u"QR", u"IJKLMNOP"},
-    {2, "ST", u"QR", nullptr},       {1, "WX", u"QRWX", nullptr},     {3, "YZ", u"QRWX", nullptr},
-    {0, "UV", u"UV", u"QRWX"},
+    // Two whole cycles in order: the first whole cycle has nothing to repeat.
+    {0, "AB", u"AB", nullptr},
+    {1, "CD", u"ABCD", nullptr},
+    {2, "EF", u"ABCDEF", nullptr},
+    {3, "GH", u"ABCDEFGH", nullptr},
+    {0, "AB", u"AB", nullptr},
+    {1, "CD", u"ABCD", nullptr},
+    {2, "EF", u"ABCDEF", nullptr},
+    {3, "GH", u"ABCDEFGH", nullptr},
+    {0, "AB", u"AB", u"ABCDEFGH"},
+    // Out of order: the visible name stops at segment 1's terminator, the announced is whole.
+    {2, "EF", u"AB", nullptr},
+    {1, "CD", u"ABCD", nullptr},
+    {3, "GH", u"ABCD", nullptr},
+    {0, "AB", u"AB", u"ABCDEFGH"},
+    // Segment 2 lost, then segment 2 with an errored block D: no whole cycle either time.
+    {1, "CD", u"ABCD", nullptr},
+    {3, "GH", u"ABCD", nullptr},
+    {0, "AB", u"AB", nullptr},
+    {1, "CD", u"ABCD", nullptr},
+    {2, "xx", u"ABCD", nullptr, kD},
+    {3, "GH", u"ABCD", nullptr},
+    {0, "AB", u"AB", nullptr},
+    // Whole again, and the same name as the last whole cycle.
+    {1, "CD", u"ABCD", nullptr},
+    {2, "EF", u"ABCDEF", nullptr},
+    {3, "GH", u"ABCDEFGH", nullptr},
+    {0, "AB", u"AB", u"ABCDEFGH"},
+    // The station changes its name in mid-cycle: the mixed cycle is whole but repeats
+    // nothing, and the new name needs a second whole cycle.
+    {1, "CD", u"ABCD", nullptr},
+    {2, "MN", u"ABCDMN", nullptr},
+    {3, "OP", u"ABCDMNOP", nullptr},
+    {0, "IJ", u"IJ", nullptr},
+    {1, "KL", u"IJKL", nullptr},
+    {2, "MN", u"IJKLMN", nullptr},
+    {3, "OP", u"IJKLMNOP", nullptr},
+    {0, "IJ", u"IJ", nullptr},
+    {3, "OP", u"IJ", nullptr},
+    {2, "MN", u"IJ", nullptr},
+    {1, "KL", u"IJKL", nullptr},
+    {0, "QR", u"QR", u"IJKLMNOP"},
+    // A repeated segment 0 ends a cycle of one segment.
+    {0, "QR", u"QR", nullptr},
 };
 
 class PsNameTest : public DecoderTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(PsNameTest, SegmentsBuildTheNameAndSegmentZeroAnnouncesTheEndedCycle) {
+TEST_P(PsNameTest, OnlyWholeRepeatedCyclesAreAnnouncedAndTheCallbackReadsThemWhole) {
     const bool withCallback = GetParam();
     if (withCallback) RdsRegisterCallback(recordingCallback);
     for (size_t i = 0; i < std::size(kPsCycles); ++i) {
         const PsStep &step = kPsCycles[i];
         SCOPED_TRACE(testing::Message() << "step " << i << " segment " << step.segment);
         callbackRecords().clear();
-        decode(group0A(step.segment, chars2(step.chars[0], step.chars[1])));
+        decode(group0A(step.segment, chars2(step.chars[0], step.chars[1])), step.errorFlags);
         EXPECT_EQ(psName(), step.visible);
         if (withCallback && step.announced != nullptr) {
             ASSERT_EQ(callbackRecords().size(), 1u);
@@ -65,22 +111,27 @@ TEST_P(PsNameTest, SegmentsBuildTheNameAndSegmentZeroAnnouncesTheEndedCycle) {
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutCallback, PsNameTest, ::testing::Bool());
 
-TEST_F(DecoderTest, FrequencyChangeRestartsThePsCountButKeepsTheName) {
+TEST_F(DecoderTest, FrequencyChangeRestartsThePsCyclesAndKeepsTheNameUntilTheNextGroup) {
     RdsRegisterCallback(recordingCallback);
-    for (int s = 0; s < 4; ++s) decode(group0A(s, chars2('A' + 2 * s, 'B' + 2 * s)));
+    for (int cycle = 0; cycle < 2; ++cycle)
+        for (int s = 0; s < 4; ++s) decode(group0A(s, chars2('A' + 2 * s, 'B' + 2 * s)));
     decode(group0A(0, chars2('A', 'B')));
     ASSERT_THAT(callbackCodes(), ElementsAre(RdsCbPsName));
 
     tavrin::onFrequencyChange(94000, 0);
-    EXPECT_EQ(psName(), u"AB");  // the old station's name until new groups overwrite it
+    EXPECT_EQ(psName(), u"AB");  // the old station's name until the new one's first group
     callbackRecords().clear();
 
-    decode(group0A(0, chars2('X', 'Y')));  // first segment 0 at the new frequency
-    EXPECT_THAT(callbackRecords(), IsEmpty());
-    decode(group0A(1, chars2('Z', 'W')));
-    decode(group0A(0, chars2('X', 'Y')));
-    ASSERT_THAT(callbackCodes(), ElementsAre(RdsCbPsName));
-    EXPECT_EQ(callbackRecords()[0].seen.ps, u"XYZW");
+    decode(group0A(1, chars2('Z', 'W')));  // the new station, in mid-cycle
+    EXPECT_EQ(psName(), u"");
+    for (int s = 2; s < 4; ++s) decode(group0A(s, chars2('Z', 'W')));
+    decode(group0A(0, chars2('X', 'Y')));  // ends a cycle that began before the retune
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        for (int s = 1; s < 4; ++s) decode(group0A(s, chars2('Z', 'W')));
+        decode(group0A(0, chars2('X', 'Y')));
+    }
+    ASSERT_THAT(callbackCodes(), ElementsAre(RdsCbPsName));  // the second whole cycle
+    EXPECT_EQ(callbackRecords()[0].seen.ps, u"XYZWZWZW");
 }
 
 TEST_F(DecoderTest, SegmentBeforeSegmentZeroStaysHiddenBehindTheTerminator) {
@@ -136,24 +187,31 @@ TEST_F(DecoderTest, WithoutFlagChangeEverySecondSegmentZeroClearsTheText) {
 TEST_F(DecoderTest, FrequencyChangeRestartsTheTextCount) {
     RdsRegisterCallback(recordingCallback);
     decode(textSegment(kText, 0, 0));
+    decode(textSegment(kText, 1, 0));
     tavrin::onFrequencyChange(100000, 0);
     callbackRecords().clear();
-    decode(textSegment(kText, 0, 0));  // the first segment 0 again
+    decode(textSegment(kText, 0, 0));  // the first segment 0 again: no clearing
     EXPECT_THAT(callbackRecords(), IsEmpty());
+    decode(textSegment(kText, 1, 0));
     decode(textSegment(kText, 0, 0));
-    EXPECT_THAT(callbackCodes(), ElementsAre(RdsCbRadioText));
+    ASSERT_THAT(callbackCodes(), ElementsAre(RdsCbRadioText));
+    EXPECT_EQ(callbackRecords()[0].seen.text, u"01234567");
 }
 
-TEST_F(DecoderTest, FirstFlagOneAfterLoadClearsTheEmptyTextAndAnnouncesIt) {
+TEST_F(DecoderTest, FirstFlagOneAfterLoadClearsNothingAndAnnouncesNothing) {
     RdsRegisterCallback(recordingCallback);
     decode(textSegment(kText, 3, 1));
-    ASSERT_THAT(callbackCodes(), ElementsAre(RdsCbRadioText));
-    EXPECT_EQ(callbackRecords()[0].seen.text, u"");
-    // The A/B flag survives a frequency change: the next flag-1 group clears nothing.
+    EXPECT_THAT(callbackRecords(), IsEmpty());
+    EXPECT_EQ(radioText(), u"");
+    // Nothing arrived on the new frequency either: its first flag is taken as it comes.
     tavrin::onFrequencyChange(100000, 0);
     callbackRecords().clear();
-    decode(textSegment(kText, 0, 1));
-    EXPECT_THAT(callbackRecords(), IsEmpty());
+    decode(textSegment(kText, 0, 0));
+    decode(textSegment(kText, 1, 0));
+    EXPECT_EQ(radioText(), u"01234567");
+    decode(textSegment(kText, 0, 1));  // a flag change with a text: that one is announced
+    ASSERT_THAT(callbackCodes(), ElementsAre(RdsCbRadioText));
+    EXPECT_EQ(callbackRecords()[0].seen.text, u"01234567");
 }
 
 TEST_F(DecoderTest, SixteenSegmentsFillSixtyFourCharactersAndNoMore) {
@@ -164,6 +222,115 @@ TEST_F(DecoderTest, SixteenSegmentsFillSixtyFourCharactersAndNoMore) {
     EXPECT_EQ(std::u16string(buffer, 64), std::u16string(kText, kText + 64));
     EXPECT_EQ(buffer[64], 0);
     EXPECT_EQ(buffer[65], u'#');  // the copy stops at the terminator
+}
+
+// Whole texts only: what code 3 announces over a run of 2A groups, and what is visible after.
+
+struct TextStep {
+    int segment;
+    int abFlag;
+    const char *text;  // the segment's characters are text[4 * segment ..]
+    uint32_t errorFlags = 0;
+};
+
+std::vector<TextStep> segments(const char *text, int abFlag, std::initializer_list<int> order) {
+    std::vector<TextStep> steps;
+    for (int s : order) steps.push_back({s, abFlag, text});
+    return steps;
+}
+
+std::vector<TextStep> operator+(std::vector<TextStep> a, const std::vector<TextStep> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+constexpr char kEnded[] = "Hits and News\r  ";               // four segments, the end mark in 3
+constexpr char kSixSegments[] = "Robbie Williams - Feel  ";  // six segments, no end mark
+constexpr char kNext[] = "Next";
+
+struct TextCase {
+    const char *name;
+    std::vector<TextStep> steps;
+    std::vector<std::u16string> announced;
+    std::u16string visible;  // RdsGetTxt at the end
+};
+
+std::u16string u16(const char *text) {
+    return std::u16string(text, text + std::strlen(text));
+}
+
+// Without an A/B change the text is cleared at the second segment 0 after load or a station
+// start, then at every second one after each clearing: the clearing group's cycle and the
+// next make up one text.
+const TextCase kTextCases[] = {
+    {"a repeated segment 0 begins no cycle",
+     segments(kEnded, 0, {0, 0, 1, 2, 3, 0, 0, 1, 2, 3, 0, 0}),
+     {u16(kEnded)},
+     u"Hits"},
+    {"the two cycles complete each other",
+     segments(kEnded, 0, {0, 1, 3, 0, 1, 3, 0, 2, 3, 0}),
+     {u16(kEnded)},
+     u"Hits"},
+    {"a gap in both cycles clears silently",
+     segments(kEnded, 0, {0, 1, 2, 3, 0, 1, 3, 0, 1, 3, 0}),
+     {u16(kEnded)},
+     u"Hits"},
+    {"an errored character block leaves a gap",
+     segments(kEnded, 0, {0, 1}) + std::vector<TextStep>{{2, 0, kEnded, RDS_BLOCK_C_ERRORED}} +
+         segments(kEnded, 0, {3, 0, 1}) +
+         std::vector<TextStep>{{2, 0, kEnded, RDS_BLOCK_D_ERRORED}} +
+         segments(kEnded, 0, {3, 0, 1}) +
+         std::vector<TextStep>{{2, 0, kEnded, RDS_BLOCK_C_ERRORED | RDS_BLOCK_D_ERRORED}} +
+         segments(kEnded, 0, {3, 0}),
+     {},
+     u"Hits"},
+    {"without an end mark the highest segment used ends the text",
+     segments(kSixSegments, 0, {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1, 0}),
+     {u16(kSixSegments), u16(kSixSegments)},
+     u"Robb"},
+    {"the highest segment used stays known until the A/B change",
+     segments(kSixSegments, 0, {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0}),
+     {u16(kSixSegments)},
+     u"Robb"},
+    {"an end mark ends the text before the highest segment used",
+     segments(kSixSegments, 0, {0, 1, 2, 3, 4, 5}) +
+         segments(kEnded, 0, {0, 1, 2, 3, 0, 1, 2, 3, 0}),
+     {u16(kSixSegments), u16(kEnded)},
+     u"Hits"},
+    {"an A/B change announces the whole old text",
+     segments(kEnded, 0, {0, 1, 2, 3}) + segments(kNext, 1, {0}),
+     {u16(kEnded)},
+     u"Next"},
+    {"an A/B change clears an incomplete text silently",
+     segments(kSixSegments, 0, {0, 1, 3, 4, 5}) + segments(kNext, 1, {0}),
+     {},
+     u"Next"},
+    {"the first flag after load is taken as it comes",
+     segments(kEnded, 1, {3, 0, 1, 2, 3, 0}),
+     {u16(kEnded)},
+     u"Hits"},
+    {"sixty-four characters without an end mark",
+     segments(kText, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 0}),
+     {u16(kText)},
+     u"0123"},
+};
+
+TEST_F(DecoderTest, RadiotextIsAnnouncedOnlyWholeAndTheCallbackReadsItWhole) {
+    for (const TextCase &c : kTextCases) {
+        SCOPED_TRACE(c.name);
+        tavrin::clearState();
+        callbackRecords().clear();
+        RdsRegisterCallback(recordingCallback);
+        for (const TextStep &step : c.steps)
+            decode(textSegment(step.text, step.segment, step.abFlag), step.errorFlags);
+        std::vector<std::u16string> announced;
+        for (const CallbackRecord &r : callbackRecords()) {
+            EXPECT_EQ(r.code, RdsCbRadioText);
+            announced.push_back(r.seen.text);
+        }
+        EXPECT_EQ(announced, c.announced);
+        EXPECT_EQ(radioText(), c.visible);
+    }
 }
 
 // --- bytes as they come -------------------------------------------------------------------
@@ -271,6 +438,90 @@ TEST_F(DecoderTest, MissingSegmentLeavesItsFlagClear) {
     EXPECT_EQ(decoderInfo(), (std::array<int32_t, 4>{1, 0, 0, 1}));
 }
 
+// --- errored blocks -------------------------------------------------------------------------
+
+constexpr uint32_t kA = RDS_BLOCK_A_ERRORED, kB = RDS_BLOCK_B_ERRORED, kC = RDS_BLOCK_C_ERRORED;
+constexpr uint16_t kOtherPi = 0x5218;
+constexpr int32_t kMjd = 45218;  // 6 September 1982
+
+struct ErroredCase {
+    const char *name;
+    Group group;
+    uint32_t errorFlags;
+    void (*expect)(Snapshot &);  // what the group changes in the state it is decoded into
+    bool announcesClock = false;
+};
+
+// Each errored block keeps out exactly what it carries; the rest of the group is decoded.
+const ErroredCase kErroredCases[] = {
+    {"0A clean", group0A(1, chars2('x', 'y'), {.tp = 1, .pty = 7}, kOtherPi), 0,
+     [](Snapshot &e) {
+         e.ps = u"ABxy";
+         e.pi = {5, 2, 0x18, 2, 7, 0};
+     }},
+    {"0A, A errored: no PI", group0A(1, chars2('x', 'y'), {.tp = 1, .pty = 7}, kOtherPi), kA,
+     [](Snapshot &e) {
+         e.ps = u"ABxy";
+         e.pi = {13, 3, 0x14, 2, 7, 0};
+     }},
+    {"0A, B errored: nothing", group0A(1, chars2('x', 'y'), {.tp = 1, .pty = 7}, kOtherPi), kB,
+     [](Snapshot &) {}},
+    {"0A, C errored: unused", group0A(1, chars2('x', 'y'), {.tp = 1, .pty = 7}, kOtherPi), kC,
+     [](Snapshot &e) {
+         e.ps = u"ABxy";
+         e.pi = {5, 2, 0x18, 2, 7, 0};
+     }},
+    {"0A, D errored: no characters", group0A(1, chars2('x', 'y'), {.tp = 1, .pty = 7}, kOtherPi),
+     kD, [](Snapshot &e) { e.pi = {5, 2, 0x18, 2, 7, 0}; }},
+    {"2A, A errored: unused", textSegment("Textmore", 1, 0), kA,
+     [](Snapshot &e) { e.text = u"0123more"; }},
+    {"2A, B errored: nothing", textSegment("Textmore", 1, 0), kB, [](Snapshot &) {}},
+    {"2A, C errored: no characters", textSegment("Textmore", 1, 0), kC, [](Snapshot &) {}},
+    {"2A, D errored: no characters", textSegment("Textmore", 1, 0), kD, [](Snapshot &) {}},
+    {"4A clean", group4A(kMjd, 12, 30, 4), 0,
+     [](Snapshot &e) {
+         e.seen[2] = 1;
+         e.date = {4, 14, 30, 1982, 9, 6, 1, 36, 1982};
+     },
+     true},
+    {"4A, A errored: unused", group4A(kMjd, 12, 30, 4), kA,
+     [](Snapshot &e) {
+         e.seen[2] = 1;
+         e.date = {4, 14, 30, 1982, 9, 6, 1, 36, 1982};
+     },
+     true},
+    {"4A, B errored: not even seen", group4A(kMjd, 12, 30, 4), kB, [](Snapshot &) {}},
+    {"4A, C errored: no time, so not seen", group4A(kMjd, 12, 30, 4), kC, [](Snapshot &) {}},
+    {"4A, D errored: no time, so not seen", group4A(kMjd, 12, 30, 4), kD, [](Snapshot &) {}},
+    {"8A, C and D errored: seen", anyGroup(8, 0, 0, 0, 0), kC | kD,
+     [](Snapshot &e) { e.seen[0] = 1; }},
+    {"8A, B errored: not seen", anyGroup(8, 0, 0, 0, 0), kB, [](Snapshot &) {}},
+    {"14A, A errored: seen", anyGroup(14, 0, 0, 0, 0), kA, [](Snapshot &e) { e.seen[1] = 1; }},
+    {"14A, B errored: not seen", anyGroup(14, 0, 0, 0, 0), kB, [](Snapshot &) {}},
+};
+
+TEST_F(DecoderTest, NothingIsTakenFromAnErroredBlock) {
+    for (const ErroredCase &c : kErroredCases) {
+        SCOPED_TRACE(c.name);
+        tavrin::clearState();
+        callbackRecords().clear();
+        decode(group0A(0, chars2('A', 'B'), {.pty = 14, .ms = 0}));  // PI D314
+        decode(textSegment(kText, 0, 0));
+        Snapshot expected = snapshot();
+        c.expect(expected);
+        RdsRegisterCallback(recordingCallback);
+        lines.clear();
+
+        decode(c.group, c.errorFlags);
+        EXPECT_EQ(snapshot(), expected);
+        EXPECT_EQ(callbackCodes(),
+                  c.announcesClock ? std::vector<int32_t>{RdsCbClockTime} : std::vector<int32_t>{});
+        ASSERT_FALSE(lines.empty());  // the group's line, from block B as it came
+        EXPECT_EQ(lines[0], groupTypeLine(tavrin::bitField(c.group[1], 12, 4),
+                                          tavrin::bitField(c.group[1], 11, 1)));
+    }
+}
+
 // --- other group types ----------------------------------------------------------------------
 
 TEST_F(DecoderTest, SeenGroupTypesAreFlaggedAndClearedByAFrequencyChange) {
@@ -286,12 +537,14 @@ TEST_F(DecoderTest, SeenGroupTypesAreFlaggedAndClearedByAFrequencyChange) {
 
 TEST_F(DecoderTest, VersionBAndUndecodedTypesOnlyWriteTheirLine) {
     RdsRegisterCallback(recordingCallback);
-    // A state with something in every field.
+    // A state with something in every field (a station tuned to, whose first group starts it).
+    tavrin::onFrequencyChange(99900, 1);
     decode(group0A(0, chars2('A', 'B'), {.tp = 1, .pty = 9, .ta = 1, .ms = 1, .di = 1}));
     decode(group0A(0, chars2('C', 'D'), {.tp = 1, .pty = 9, .ta = 1, .ms = 1}));
     decode(textSegment(kText, 0, 0));
     decode(group4A(45218, 14, 30, 2));
-    tavrin::onFrequencyChange(99900, 1);
+    decode(anyGroup(8, 0, 0, 0, 0));
+    decode(anyGroup(14, 0, 0, 0, 0));
     const Snapshot before = snapshot();
     callbackRecords().clear();
 
@@ -351,13 +604,12 @@ TEST_F(DecoderTest, CallbackMayReadEverythingAndReplaceItselfFromInside) {
         RdsRegisterCallback(nullptr);  // no lock is held: this returns at once
         EXPECT_EQ(RdsTestCallback(99), -1);
     });
-    decode(group0A(0, chars2('A', 'B')));
-    decode(group0A(1, chars2('C', 'D')));
-    decode(group0A(0, chars2('E', 'F')));  // announces "ABCD", then nothing more
-    decode(group0A(0, chars2('G', 'H')));
+    for (int cycle = 0; cycle < 3; ++cycle)
+        for (int s = 0; s < 4; ++s) decode(group0A(s, chars2('A' + 2 * s, 'B' + 2 * s)));
+    decode(group0A(0, chars2('G', 'H')));  // announced at the second whole cycle, then no more
     EXPECT_EQ(calls, 1);
     ASSERT_EQ(callbackRecords().size(), 1u);
-    EXPECT_EQ(callbackRecords()[0].seen.ps, u"ABCD");
+    EXPECT_EQ(callbackRecords()[0].seen.ps, u"ABCDEFGH");
     EXPECT_EQ(psName(), u"GH");
 }
 
