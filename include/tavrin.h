@@ -37,9 +37,11 @@ typedef uint16_t RdsChar;
  * any order and with clean characters, on the current frequency, and its eight characters
  * repeat those of the previous such cycle (a corrupted block that passed the receiver's
  * checks, or a name changed in mid-cycle, makes one whole cycle that the next does not
- * repeat); RdsGetPSname reads those eight characters. Outside callbacks the name grows as
- * segments arrive: it ends after the latest segment (two characters at segment 0, eight once
- * segments 0 to 3 arrived in order).
+ * repeat); RdsGetPSname reads those eight characters. A name that changes at every cycle
+ * (a scrolling PS) is announced one cycle late: a whole cycle between two other whole
+ * cycles, all three different, when it has no segment in common with one of them. Outside
+ * callbacks the name grows as segments arrive: it ends after the latest segment (two
+ * characters at segment 0, eight once segments 0 to 3 arrived in order).
  *
  * RdsCbRadioText: the radiotext is complete and about to be cleared (at every second start
  * of its cycle, or when the text A/B flag changes); RdsGetTxt reads the whole text: every

@@ -29,7 +29,7 @@ constexpr unsigned kMusicSpeechBit = 3;
 constexpr unsigned kDiBit = 2;
 constexpr unsigned kPsSegmentBits = 2;
 constexpr int32_t kLastPsSegment = 3;  // segment s carries DI bit d(3 - s)
-constexpr int32_t kPsCharsPerSegment = 2;
+constexpr size_t kPsCharsPerSegment = 2;
 
 // Group 2A: block B carries the text A/B flag and the segment address.
 constexpr unsigned kTextAbBit = 4;
@@ -77,11 +77,11 @@ bool callbackRegistered() {
 // Code 2 for a whole PS cycle: for the duration of the callback the name reads the cycle's
 // eight characters; afterwards the store is as the segments left it, so a reader outside
 // callbacks sees the name grow segment by segment.
-void announceName(WriteSection &section, RdsState &s) {
+void announceName(WriteSection &section, RdsState &s, const CharField (&name)[kPsChars]) {
     if (!callbackRegistered()) return;
     char16_t progressive[kPsCapacity];
     for (size_t i = 0; i < kPsCapacity; ++i) progressive[i] = s.psName[i].own();
-    for (size_t i = 0; i < kPsChars; ++i) s.psName[i].set(s.psCycleName[i].own());
+    for (size_t i = 0; i < kPsChars; ++i) s.psName[i].set(name[i].own());
     s.psName[kPsChars].set(0);
     fireCallback(section, RdsCbPsName);
     for (size_t i = 0; i < kPsCapacity; ++i) s.psName[i].set(progressive[i]);
@@ -99,6 +99,53 @@ bool rememberWholeCycle(RdsState &s) {
     }
     s.psLastWholeValid.set(1);
     return same;
+}
+
+bool sameName(const CharField (&a)[kPsChars], const CharField (&b)[kPsChars]) {
+    for (size_t i = 0; i < kPsChars; ++i)
+        if (a[i].own() != b[i].own()) return false;
+    return true;
+}
+
+bool sameSegment(const CharField (&a)[kPsChars], const CharField (&b)[kPsChars], size_t at) {
+    return a[at].own() == b[at].own() && a[at + 1].own() == b[at + 1].own();
+}
+
+bool sharesASegment(const CharField (&a)[kPsChars], const CharField (&b)[kPsChars]) {
+    for (size_t at = 0; at < kPsChars; at += kPsCharsPerSegment)
+        if (sameSegment(a, b, at)) return true;
+    return false;
+}
+
+// A whole cycle between two other whole cycles, all three different, is a frame of a name
+// that changes at every cycle when it has no segment in common with one of them. A cycle
+// that shares segments with both is what a name changed in mid-cycle, or a corrupted block,
+// leaves behind.
+bool isFrameBetween(const CharField (&before)[kPsChars], const CharField (&frame)[kPsChars],
+                    const CharField (&after)[kPsChars]) {
+    if (sameName(frame, before) || sameName(frame, after) || sameName(before, after)) return false;
+    return !sharesASegment(frame, before) || !sharesASegment(frame, after);
+}
+
+// At the end of a PS cycle: a whole cycle that repeats the last whole cycle is announced at
+// once; a whole cycle that repeated nothing is announced one cycle late when it was a frame
+// between two whole cycles.
+void endPsCycle(WriteSection &section, RdsState &s) {
+    const bool whole = s.psCycleSegments.own() == kWholePsCycle;
+    if (whole && s.psEndedSegments.own() == kWholePsCycle && s.psEndedAnnounced.own() == 0 &&
+        s.psBeforeSegments.own() == kWholePsCycle &&
+        isFrameBetween(s.psCycleBefore, s.psEndedCycle, s.psCycleName))
+        announceName(section, s, s.psEndedCycle);
+    const bool repeated = whole && rememberWholeCycle(s);
+    if (repeated) announceName(section, s, s.psCycleName);
+
+    for (size_t i = 0; i < kPsChars; ++i) {
+        s.psCycleBefore[i].set(s.psEndedCycle[i].own());
+        s.psEndedCycle[i].set(s.psCycleName[i].own());
+    }
+    s.psBeforeSegments.set(s.psEndedSegments.own());
+    s.psEndedSegments.set(s.psCycleSegments.own());
+    s.psEndedAnnounced.set(repeated ? 1 : 0);
 }
 
 // Group 0A: basic tuning and switching information.
@@ -122,16 +169,13 @@ void decodeBasicTuning(WriteSection &section, RdsState &s, uint16_t blockA, uint
         for (size_t k = 0; k < kDecoderInfoFlags; ++k) s.decoderInfo[k].set((collected >> k) & 1);
         s.diAccumulator.set(0);
         s.psCycleCount.set(s.psCycleCount.own() + 1);
-        if (s.psCycleSegments.own() == kWholePsCycle) {
-            const bool repeated = rememberWholeCycle(s);
-            if (repeated) announceName(section, s);
-        }
+        endPsCycle(section, s);
         s.psCycleSegments.set(0);
     }
     if (di != 0) s.diAccumulator.set(s.diAccumulator.own() | (1 << (kLastPsSegment - segment)));
 
     if (!clean(errorFlags, RDS_BLOCK_D_ERRORED)) return;
-    const int32_t at = kPsCharsPerSegment * segment;
+    const size_t at = kPsCharsPerSegment * static_cast<size_t>(segment);
     s.psName[at].set(highByte(blockD));
     s.psName[at + 1].set(lowByte(blockD));
     s.psName[at + 2].set(0);

@@ -25,15 +25,38 @@ void forgetStation(RdsState &s) {
     for (CharField &c : s.psName) c.set(0);
     for (CharField &c : s.psCycleName) c.set(0);
     for (CharField &c : s.psLastWhole) c.set(0);
+    for (CharField &c : s.psEndedCycle) c.set(0);
+    for (CharField &c : s.psCycleBefore) c.set(0);
     for (CharField &c : s.rtHeldText) c.set(0);
     for (IntField &f : s.decoderInfo) f.set(0);
-    for (IntField *f : {&s.rtCycleCount,    &s.psCycleCount, &s.piCountry,      &s.piArea,
-                        &s.piReference,     &s.programType,  &s.trafficFlags,   &s.musicSpeech,
-                        &s.localOffset,     &s.minute,       &s.hour,           &s.year,
-                        &s.month,           &s.day,          &s.weekday,        &s.weekNumber,
-                        &s.weekYear,        &s.rtAbFlag,     &s.diAccumulator,  &s.psCycleSegments,
-                        &s.rtHeldSegments,  &s.rtEndMarks,   &s.rtUsedSegments, &s.rtLastWasZero,
-                        &s.psLastWholeValid})
+    for (IntField *f : {&s.rtCycleCount,
+                        &s.psCycleCount,
+                        &s.piCountry,
+                        &s.piArea,
+                        &s.piReference,
+                        &s.programType,
+                        &s.trafficFlags,
+                        &s.musicSpeech,
+                        &s.localOffset,
+                        &s.minute,
+                        &s.hour,
+                        &s.year,
+                        &s.month,
+                        &s.day,
+                        &s.weekday,
+                        &s.weekNumber,
+                        &s.weekYear,
+                        &s.rtAbFlag,
+                        &s.diAccumulator,
+                        &s.psCycleSegments,
+                        &s.rtHeldSegments,
+                        &s.rtEndMarks,
+                        &s.rtUsedSegments,
+                        &s.rtLastWasZero,
+                        &s.psLastWholeValid,
+                        &s.psEndedSegments,
+                        &s.psEndedAnnounced,
+                        &s.psBeforeSegments})
         f->set(0);
 }
 

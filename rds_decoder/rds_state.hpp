@@ -90,6 +90,15 @@ struct RdsState {
     // announced when a whole cycle repeats it.
     CharField psLastWhole[kPsChars];
     IntField psLastWholeValid;
+    // The two cycles before the one in progress, the later first, kept as psCycleName and
+    // psCycleSegments keep theirs; psEndedAnnounced is 1 when the later one was announced.
+    // A name that changes at every cycle repeats no cycle: its whole cycles are judged by the
+    // whole cycles on either side.
+    CharField psEndedCycle[kPsChars];
+    IntField psEndedSegments;
+    IntField psEndedAnnounced;
+    CharField psCycleBefore[kPsChars];
+    IntField psBeforeSegments;
     // The radiotext held since the last clearing, assembled by segment, and its segments with
     // clean characters; rtEndMarks has bit s when segment s holds the end mark 0x0D.
     CharField rtHeldText[kTextChars];

@@ -38,7 +38,8 @@ struct PsStep {
 constexpr uint32_t kD = RDS_BLOCK_D_ERRORED;
 
 // A segment 0 announces the cycle it ends when that cycle brought all four segments with
-// clean characters, in any order, and repeats the name of the whole cycle before it. Outside
+// clean characters, in any order, and repeats the name of the whole cycle before it (a name
+// that changes at every cycle is the next test's). Outside
 // the callback the name ends at the terminator of the latest segment, even where older
 // characters lie behind it.
 const PsStep kPsCycles[] = {
@@ -110,6 +111,30 @@ TEST_P(PsNameTest, OnlyWholeRepeatedCyclesAreAnnouncedAndTheCallbackReadsThemWho
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutCallback, PsNameTest, ::testing::Bool());
+
+// A name that changes at every cycle, as a scrolling PS does, repeats no cycle: a whole cycle
+// between two other whole cycles is announced one cycle late when it has no segment in
+// common with one of them; the cycle a change in mid-cycle leaves shares segments with both.
+TEST_F(DecoderTest, NamesThatChangeAtEveryCycleAreAnnouncedFrameByFrame) {
+    RdsRegisterCallback(recordingCallback);
+    const char *const cycles[] = {
+        "ABCDEFGH", "IJKLMNOP", "QRSTUVWX",
+        "QRST5678",  // changed to the next frame after segment 1
+        "12345678", "12345678",
+    };
+    for (const char *name : cycles)
+        for (int s = 0; s < 4; ++s) decode(group0A(s, chars2(name[2 * s], name[2 * s + 1])));
+    decode(group0A(0, chars2('A', 'B')));
+
+    std::vector<std::u16string> announced;
+    for (const auto &r : callbackRecords()) {
+        EXPECT_EQ(r.code, RdsCbPsName);
+        announced.push_back(r.seen.ps);
+    }
+    // The first frame has no whole cycle before it; the mixed cycle is none; the last frame
+    // repeats and is announced at once.
+    EXPECT_THAT(announced, ElementsAre(u"IJKLMNOP", u"QRSTUVWX", u"12345678"));
+}
 
 TEST_F(DecoderTest, FrequencyChangeRestartsThePsCyclesAndKeepsTheNameUntilTheNextGroup) {
     RdsRegisterCallback(recordingCallback);
