@@ -94,46 +94,37 @@ Traffic trafficOf(bool tp, bool ta) {
     return ta ? Traffic::OtherStation : Traffic::None;
 }
 
+namespace {
+
+// How each state of the traffic flags is shown: table column, words, JSON name.
+struct TrafficWords {
+    const char *column;
+    const char *text;
+    const char *name;
+};
+
+const TrafficWords &wordsOf(Traffic t) {
+    static const TrafficWords kWords[] = {
+        {"--/--", "no TP", "none"},
+        {"TP/--", "TP: traffic programme", "tp"},
+        {"TP/TA", "TP, TA: traffic announcement now", "announcement"},
+        {"EON", "no TP, TA: EON, carries another station's traffic announcements", "eon"},
+    };
+    return kWords[static_cast<size_t>(t)];
+}
+
+}  // namespace
+
 const char *trafficColumn(Traffic t) {
-    switch (t) {
-        case Traffic::None:
-            return "--/--";
-        case Traffic::Programme:
-            return "TP/--";
-        case Traffic::Announcement:
-            return "TP/TA";
-        case Traffic::OtherStation:
-            return "EON";
-    }
-    return "";
+    return wordsOf(t).column;
 }
 
 const char *trafficText(Traffic t) {
-    switch (t) {
-        case Traffic::None:
-            return "no TP";
-        case Traffic::Programme:
-            return "TP: traffic programme";
-        case Traffic::Announcement:
-            return "TP, TA: traffic announcement now";
-        case Traffic::OtherStation:
-            return "no TP, TA: EON, carries another station's traffic announcements";
-    }
-    return "";
+    return wordsOf(t).text;
 }
 
 const char *trafficName(Traffic t) {
-    switch (t) {
-        case Traffic::None:
-            return "none";
-        case Traffic::Programme:
-            return "tp";
-        case Traffic::Announcement:
-            return "announcement";
-        case Traffic::OtherStation:
-            return "eon";
-    }
-    return "";
+    return wordsOf(t).name;
 }
 
 std::string formatMHz(uint32_t kHz) {
