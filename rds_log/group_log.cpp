@@ -1,7 +1,6 @@
 #include "group_log.hpp"
 
-#include <fstream>
-#include <sstream>
+#include "regular_file.hpp"
 
 namespace rdslog {
 namespace {
@@ -94,15 +93,14 @@ std::optional<GroupLog> parseGroupLog(std::string_view text, std::string *error)
 }
 
 std::optional<GroupLog> readGroupLog(const std::string &path, std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error != nullptr) *error = path + ": cannot be opened";
+    std::string content;
+    const FileRead read = readRegularFile(path, kMaxGroupLogBytes, &content);
+    if (read != FileRead::Ok) {
+        if (error != nullptr) *error = path + ": " + describeFileRead(read, kMaxGroupLogBytes);
         return std::nullopt;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
     std::string reason;
-    auto log = parseGroupLog(content.str(), &reason);
+    auto log = parseGroupLog(content, &reason);
     if (!log && error != nullptr) *error = path + ": " + reason;
     return log;
 }
