@@ -1,14 +1,14 @@
 #include "station_file.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <optional>
 #include <vector>
 
 #include "builtin_stations.hpp"
 #include "group_source.hpp"
+#include "regular_file.hpp"
 #include "sim_constants.hpp"
 
 namespace fmsim {
@@ -49,71 +49,133 @@ class LineCountingIterator {
     size_t *line_;
 };
 
-// Records the line of every key and of every object's opening brace, by JSON path
-// ("stations[1].pi"; "stations[1]" for the object).
-class LineRecorder : public nlohmann::json_sax<json> {
-  public:
-    explicit LineRecorder(const size_t *line) : line_(line) {}
-    std::map<std::string, size_t> lines;
+// A hand-written file has no business being deep: the schema's deepest value (a name in a
+// station's "ps" list) sits at level 4. The limit keeps every step below linear in the size.
+constexpr size_t kMaxDepth = 16;
+// Paths longer than this name no field of the schema; their errors name the line of the
+// nearest level that was recorded, and copies of long paths cannot add up.
+constexpr size_t kMaxRecordedPath = 256;
+// nlohmann's id for a number beyond the range of a double ("1e400").
+constexpr int kNumberOverflowId = 406;
 
-    bool null() override { return value(); }
-    bool boolean(bool) override { return value(); }
-    bool number_integer(number_integer_t) override { return value(); }
-    bool number_unsigned(number_unsigned_t) override { return value(); }
-    bool number_float(number_float_t, const string_t &) override { return value(); }
-    bool string(string_t &) override { return value(); }
-    bool binary(binary_t &) override { return value(); }
-    bool start_object(std::size_t) override {
-        open();
-        stack_.push_back({false, 0, ""});
-        return true;
-    }
+struct ParseFailure {
+    size_t line;
+    std::string path;
+    std::string message;
+};
+
+// The line of the byte at offset (the parser's position is one past what it last read).
+size_t lineAt(std::string_view text, size_t offset) {
+    const size_t upto = std::min(offset, text.size());
+    size_t line = 1;
+    for (size_t i = 0; i + 1 < upto; ++i)
+        if (text[i] == '\n') ++line;
+    return line;
+}
+
+// Builds the document in one pass over the text and records the line of every key and of
+// every object's or list's opening, by JSON path ("stations[1].pi"; "stations[1]" for the
+// object). It stops at the first fault: nesting beyond kMaxDepth, a key given twice in one
+// object, a number out of range, a syntax error.
+class DocumentReader : public nlohmann::json_sax<json> {
+  public:
+    DocumentReader(std::string_view text, const size_t *line) : text_(text), line_(line) {}
+    std::map<std::string, size_t> lines;
+    std::optional<ParseFailure> failure;
+    const json &document() const { return root_; }
+
+    bool null() override { return value(nullptr); }
+    bool boolean(bool v) override { return value(v); }
+    bool number_integer(number_integer_t v) override { return value(v); }
+    bool number_unsigned(number_unsigned_t v) override { return value(v); }
+    bool number_float(number_float_t v, const string_t &) override { return value(v); }
+    bool string(string_t &v) override { return value(v); }
+    bool binary(binary_t &v) override { return value(json::binary(v)); }
+    bool start_object(std::size_t) override { return open(json::object(), false); }
     bool end_object() override { return close(); }
-    bool start_array(std::size_t) override {
-        open();
-        stack_.push_back({true, 0, ""});
-        return true;
-    }
+    bool start_array(std::size_t) override { return open(json::array(), true); }
     bool end_array() override { return close(); }
     bool key(string_t &k) override {
-        stack_.back().key = k;
-        lines.emplace(pathHere(), *line_);
+        Level &l = levels_.back();
+        path_.resize(l.pathLength);
+        if (!path_.empty()) path_ += '.';
+        path_ += k;
+        if (l.container->contains(k)) {
+            failure = ParseFailure{*line_, path_, "duplicate field"};
+            return false;
+        }
+        record();
+        keySlot_ = &(*l.container)[k];
         return true;
     }
-    bool parse_error(std::size_t, const std::string &,
-                     const nlohmann::detail::exception &) override {
+    bool parse_error(std::size_t position, const std::string &lastToken,
+                     const nlohmann::detail::exception &e) override {
+        std::string where = path_;
+        if (!levels_.empty() && levels_.back().array)
+            where += "[" + std::to_string(levels_.back().index) + "]";
+        failure = ParseFailure{lineAt(text_, position), where,
+                               e.id == kNumberOverflowId
+                                   ? "the number " + lastToken + " is out of range"
+                                   : "not valid JSON (" + std::string(e.what()) + ")"};
         return false;
     }
 
   private:
     struct Level {
+        json *container;
+        size_t pathLength;  // of path_ up to the container itself
+        size_t index;       // of the next element, in a list
         bool array;
-        size_t index;
-        std::string key;
     };
-    std::string pathHere() const {
-        std::string p;
-        for (const auto &l : stack_) {
-            if (l.array) {
-                p += "[" + std::to_string(l.index) + "]";
-            } else {
-                if (!p.empty()) p += ".";
-                p += l.key;
-            }
-        }
-        return p;
+
+    // Where the next value goes; path_ then names it.
+    json *place() {
+        if (levels_.empty()) return &root_;
+        Level &l = levels_.back();
+        if (!l.array) return keySlot_;
+        path_.resize(l.pathLength);
+        path_ += "[" + std::to_string(l.index) + "]";
+        l.container->push_back(nullptr);
+        return &l.container->back();  // stays put: nothing joins the list while it is filled
     }
-    void open() { lines.emplace(pathHere(), *line_); }
-    bool value() {
-        if (!stack_.empty() && stack_.back().array) ++stack_.back().index;
+    void done() {
+        if (levels_.empty()) return;
+        Level &l = levels_.back();
+        if (l.array) ++l.index;
+        path_.resize(l.pathLength);
+    }
+    bool value(json v) {
+        *place() = std::move(v);
+        done();
+        return true;
+    }
+    bool open(json empty, bool array) {
+        json *slot = place();
+        if (levels_.size() >= kMaxDepth) {
+            failure = ParseFailure{*line_, path_,
+                                   "nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+            return false;
+        }
+        *slot = std::move(empty);
+        record();
+        levels_.push_back({slot, path_.size(), 0, array});
         return true;
     }
     bool close() {
-        stack_.pop_back();
-        return value();
+        levels_.pop_back();
+        done();
+        return true;
     }
+    void record() {
+        if (path_.size() <= kMaxRecordedPath) lines.emplace(path_, *line_);
+    }
+
+    std::string_view text_;
     const size_t *line_;
-    std::vector<Level> stack_;
+    json root_;
+    std::vector<Level> levels_;
+    std::string path_;
+    json *keySlot_ = nullptr;
 };
 
 // Thrown inside this file only, caught by parseStationFile.
@@ -319,26 +381,34 @@ size_t lineOf(const std::map<std::string, size_t> &lines, std::string path) {
     return 1;
 }
 
+// "stations.json:12: stations[1].pi: message"; a path beyond any field of the schema (a key
+// of a megabyte) is cut short.
+std::string located(const std::string &fileName, size_t line, const std::string &path,
+                    const std::string &message) {
+    std::string where =
+        path.size() <= kMaxRecordedPath ? path : path.substr(0, kMaxRecordedPath) + "...";
+    return fileName + ":" + std::to_string(line) + ": " + (where.empty() ? "" : where + ": ") +
+           message;
+}
+
 }  // namespace
 
 bool parseStationFile(std::string_view text, const std::string &fileName,
                       const std::string &baseDir, StationFile *out, std::string *error) {
-    json doc;
-    try {
-        doc = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error &e) {
-        // Its message says "at line L, column C" for syntax errors; count the line ourselves.
-        size_t line = 1;
-        const size_t upto = std::min(static_cast<size_t>(e.byte), text.size());
-        for (size_t i = 0; i + 1 < upto; ++i)
-            if (text[i] == '\n') ++line;
-        *error = fileName + ":" + std::to_string(line) + ": not valid JSON (" + e.what() + ")";
+    if (text.size() > kMaxStationFileBytes) {
+        *error = fileName + ": the station file " +
+                 rdslog::describeFileRead(rdslog::FileRead::TooLarge, kMaxStationFileBytes);
         return false;
     }
     size_t line = 1;
-    LineRecorder recorder(&line);
-    json::sax_parse(LineCountingIterator(text.data(), &line),
-                    LineCountingIterator(text.data() + text.size(), &line), &recorder);
+    DocumentReader reader(text, &line);
+    if (!json::sax_parse(LineCountingIterator(text.data(), &line),
+                         LineCountingIterator(text.data() + text.size(), &line), &reader)) {
+        const ParseFailure f = reader.failure.value_or(ParseFailure{line, "", "not valid JSON"});
+        *error = located(fileName, f.line, f.path, f.message);
+        return false;
+    }
+    const json &doc = reader.document();
 
     try {
         if (!doc.is_object()) throw FieldError{"", "expected an object with \"stations\""};
@@ -368,23 +438,26 @@ bool parseStationFile(std::string_view text, const std::string &fileName,
         *out = std::move(file);
         return true;
     } catch (const FieldError &e) {
-        *error = fileName + ":" + std::to_string(lineOf(recorder.lines, e.path)) + ": " +
-                 (e.path.empty() ? "" : e.path + ": ") + e.message;
+        *error = located(fileName, lineOf(reader.lines, e.path), e.path, e.message);
         return false;
     }
 }
 
 bool readStationFile(const std::string &path, StationFile *out, std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    const rdslog::FileRead read = rdslog::readRegularFile(path, kMaxStationFileBytes, &text);
+    if (read == rdslog::FileRead::CannotOpen) {
         *error = path + ": cannot open the station file";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    if (read != rdslog::FileRead::Ok) {
+        *error =
+            path + ": the station file " + rdslog::describeFileRead(read, kMaxStationFileBytes);
+        return false;
+    }
     const size_t slash = path.find_last_of('/');
     const std::string baseDir = slash == std::string::npos ? "." : path.substr(0, slash);
-    return parseStationFile(text.str(), path, baseDir, out, error);
+    return parseStationFile(text, path, baseDir, out, error);
 }
 
 StationList mergeStations(StationList builtin, const StationFile &file) {

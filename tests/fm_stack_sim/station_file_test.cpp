@@ -3,11 +3,14 @@
 #include "station_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "builtin_stations.hpp"
+#include "group_log.hpp"
 
 namespace fmsim {
 namespace {
@@ -93,7 +96,8 @@ TEST(StationFile, ErrorsNameTheFileLineAndField) {
          "bad.json:2: stations[0].replay: "},
         {"{\"mode\": \"merge\", \"stations\": []}", "bad.json:1: mode: expected"},
         {"{\"station\": []}", "bad.json:1: station: unknown field"},
-        {"{\"stations\": [\n {\"frequency_khz\": 95000,,}]}", "bad.json:2: not valid JSON"},
+        {"{\"stations\": [\n {\"frequency_khz\": 95000,,}]}",
+         "bad.json:2: stations[0]: not valid JSON"},
         {"[1, 2]", "bad.json:1: expected an object"},
     };
     for (const Case &c : cases) {
@@ -118,6 +122,110 @@ TEST(StationFile, ReplayPathsAreTakenFromTheFilesFolder) {
     EXPECT_EQ(file.stations[0].pi, 0x2205);  // from the log itself
     ASSERT_TRUE(file.stations[0].replayGroups);
     EXPECT_EQ(file.stations[0].replayGroups->size(), 899u);
+}
+
+// A folder of its own for the files a test makes, removed with everything in it.
+class ScratchDir {
+  public:
+    ScratchDir()
+        : path_(std::filesystem::temp_directory_path() /
+                ("station_file_test_" + std::to_string(getpid()))) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directory(path_);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+    std::string path(const std::string &name) const { return (path_ / name).string(); }
+    std::string write(const std::string &name, const std::string &text) const {
+        std::ofstream(path(name), std::ios::binary) << text;
+        return path(name);
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Files a user can hand over by mistake or malice: each is turned down quickly, with a message
+// that names the file (and, inside the file, the line and the field), never with a hang, a
+// silent failure or memory running out.
+TEST(StationFile, HostileFilesAreRejectedWithTheirOwnMessage) {
+    const ScratchDir dir;
+    const std::string fifo = dir.path("fifo.spy");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string stationsFifo = dir.path("stations.fifo");
+    ASSERT_EQ(mkfifo(stationsFifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path("logs"));
+    std::ofstream(dir.path("huge.spy")).close();
+    std::filesystem::resize_file(dir.path("huge.spy"), rdslog::kMaxGroupLogBytes + 1);
+    std::ofstream(dir.path("huge.json")).close();
+    std::filesystem::resize_file(dir.path("huge.json"), kMaxStationFileBytes + 1);
+
+    // 100 000 lists inside each other in 200 kB: parsed in full it costs time and memory
+    // that grow with the square of the depth.
+    constexpr size_t kLevels = 100000;
+    const std::string deep =
+        "{\"stations\": [" + std::string(kLevels, '[') + std::string(kLevels, ']') + "]}";
+    std::string deepPath = "stations";
+    for (int i = 0; i < 15; ++i) deepPath += "[0]";  // the 17th level is one too many
+
+    auto replaying = [](const std::string &path) {
+        return "{\"stations\": [{\"frequency_khz\": 95000,\n \"replay\": \"" + path + "\"}]}";
+    };
+    const std::string notRegular = ": is not a regular file (a FIFO or a device)";
+    struct Row {
+        std::string what;
+        std::string file;  // the station file given to the stack
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"nesting 100 000 levels deep", dir.write("deep.json", deep),
+         dir.path("deep.json") + ":1: " + deepPath + ": nested deeper than 16 levels"},
+        {"a number beyond a double",
+         dir.write("big.json",
+                   "{\"stations\": [{\"frequency_khz\": 95000, "
+                   "\"pi\": 1,\n \"ps_seconds\": 1e400}]}"),
+         dir.path("big.json") + ":2: stations[0].ps_seconds: the number 1e400 is out of range"},
+        {"a number beyond a double, in a list",
+         dir.write("big-list.json",
+                   "{\"stations\": [{\"frequency_khz\": 95000, \"pi\": 1,\n "
+                   "\"ps\": [\"ONE\",\n -2e308]}]}"),
+         dir.path("big-list.json") + ":3: stations[0].ps[1]: the number -2e308 is out of range"},
+        {"a field given twice",
+         dir.write("twice.json",
+                   "{\"stations\": [{\"frequency_khz\": 95000,\n \"pi\": 1,\n \"pi\": 2}]}"),
+         dir.path("twice.json") + ":3: stations[0].pi: duplicate field"},
+        {"the mode given twice",
+         dir.write("mode.json", "{\"mode\": \"extend\",\n\"mode\": \"replace\", \"stations\": []}"),
+         dir.path("mode.json") + ":2: mode: duplicate field"},
+        {"replaying /dev/zero", dir.write("zero.json", replaying("/dev/zero")),
+         dir.path("zero.json") + ":2: stations[0].replay: /dev/zero" + notRegular},
+        {"replaying a FIFO", dir.write("fifo.json", replaying("fifo.spy")),
+         dir.path("fifo.json") + ":2: stations[0].replay: " + fifo + notRegular},
+        {"replaying a directory", dir.write("dir.json", replaying("logs")),
+         dir.path("dir.json") + ":2: stations[0].replay: " + dir.path("logs") + ": is a directory"},
+        {"replaying a log beyond 16 MiB", dir.write("long.json", replaying("huge.spy")),
+         dir.path("long.json") + ":2: stations[0].replay: " + dir.path("huge.spy") +
+             ": is larger than 16 MiB"},
+        {"a station file beyond 1 MiB", dir.path("huge.json"),
+         dir.path("huge.json") + ": the station file is larger than 1 MiB"},
+        {"/dev/zero as the station file", "/dev/zero",
+         "/dev/zero: the station file" + notRegular.substr(1)},
+        {"a FIFO as the station file", stationsFifo,
+         stationsFifo + ": the station file" + notRegular.substr(1)},
+        {"a directory as the station file", dir.path("logs"),
+         dir.path("logs") + ": the station file is a directory"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        StationFile file;
+        std::string error;
+        EXPECT_FALSE(readStationFile(row.file, &file, &error));
+        EXPECT_EQ(error, row.expected);
+    }
 }
 
 TEST(StationFile, MissingFileIsNamed) {
