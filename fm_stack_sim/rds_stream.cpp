@@ -11,6 +11,9 @@ constexpr uint8_t kBlockStatus[4] = {kStatusBlockA, kStatusBlockB, kStatusBlockC
 constexpr int kGarbageMaxBytes = 5;
 constexpr double kSpeedPerChunkGrowth = 4.0;
 
+// A chunk goes out whole as one RDS-data event, whose 16-bit count the client trusts.
+static_assert(kChunkMaxLimit <= UINT16_MAX, "a chunk must fit the count of an RDS-data event");
+
 }  // namespace
 
 RdsEncoder::RdsEncoder(StreamFaults faults, uint32_t seed) : faults_(faults), rng_(seed) {}

@@ -52,6 +52,8 @@ class RdsPacer {
   public:
     RdsPacer(double speed, uint32_t seed);
     double bytesPerSecond() const { return bytesPerSecond_; }
+    // From kChunkMinBytes to maxChunkBytes(), which is at most kChunkMaxLimit: a chunk always
+    // fits the 16-bit count of the RDS-data event that carries it.
     size_t nextChunkBytes();
     // How long the chip takes to receive that many bytes.
     double secondsFor(size_t bytes) const { return static_cast<double>(bytes) / bytesPerSecond_; }

@@ -108,7 +108,13 @@ typedef struct FmStackByteEvent { /* type 7: one byte */
     uint8_t unused2[3];
 } FmStackByteEvent;
 
-typedef struct FmStackRdsEvent { /* type 8: raw RDS bytes, owned by the stack */
+/* Type 8: raw RDS bytes, three per block (data high, data low, status), in chunks that need not
+ * be aligned to groups. count is the number of bytes at data, and it must not exceed the buffer
+ * that data points at: selvor reads exactly count bytes from it and has no way to check (a
+ * larger count makes it read memory that is not the stack's chunk). data may be NULL only when
+ * count is 0. The bytes stay owned by the stack and need to stay valid only until the callback
+ * returns; selvor copies what it keeps. */
+typedef struct FmStackRdsEvent {
     uint8_t type;
     uint8_t unused[3];
     uint16_t count;

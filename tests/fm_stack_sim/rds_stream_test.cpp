@@ -6,6 +6,8 @@
 #include <numeric>
 #include <set>
 
+#include "sim_constants.hpp"
+
 namespace fmsim {
 namespace {
 
@@ -98,8 +100,10 @@ TEST(RdsPacer, ChunksVaryInLengthAndIgnoreGroupBoundaries) {
         EXPECT_GT(sizes.size(), 20u);
         EXPECT_GT(unaligned, 100u);
     }
-    // Reports stay few at high speed: bigger chunks.
+    // Reports stay few at high speed: bigger chunks, which still fit the 16-bit count of the
+    // event that carries each one.
     EXPECT_GT(RdsPacer(100, 1).maxChunkBytes(), RdsPacer(1, 1).maxChunkBytes());
+    EXPECT_LE(RdsPacer(kMaxSpeed, 1).maxChunkBytes(), UINT16_MAX);
 }
 
 }  // namespace

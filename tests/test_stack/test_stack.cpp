@@ -1,12 +1,14 @@
 // The scriptable stack: the FM_ entries record and answer, the control interface steers them.
 #include "test_stack.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace fm_test_stack {
@@ -58,6 +60,9 @@ void deliver(const EventRecord &event) {
     EventRecord copy = event;
     if (copy.bytes[0] == kRdsDataType) {
         auto *rds = reinterpret_cast<FmStackRdsEvent *>(copy.bytes);
+        // selvor reads as many bytes as the count says and cannot check it: a record whose
+        // count was set by hand never claims more than it carries.
+        rds->count = static_cast<uint16_t>(std::min<size_t>(rds->count, copy.rdsBytes.size()));
         rds->data = copy.rdsBytes.data();
     }
     cb(copy.bytes);
@@ -214,6 +219,9 @@ EventRecord byteEvent(uint8_t value) {
 }
 
 EventRecord rdsData(std::vector<uint8_t> bytes) {
+    if (bytes.size() > UINT16_MAX)
+        throw std::length_error("rdsData: " + std::to_string(bytes.size()) +
+                                " bytes do not fit the 16-bit count of an RDS-data event");
     EventRecord r;
     r.bytes[0] = kRdsDataType;
     put(r, offsetof(FmStackRdsEvent, count), static_cast<uint16_t>(bytes.size()));

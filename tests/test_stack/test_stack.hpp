@@ -35,17 +35,21 @@ struct Call {
 std::ostream &operator<<(std::ostream &out, const Call &call);
 
 // An event record as the stack hands it to its callback. For an RDS-data record the pointer
-// is set to rdsBytes when the record is delivered.
+// is set to rdsBytes when the record is delivered, and its count is cut to the size of
+// rdsBytes if it claims more (a record whose count was written by hand): the count of a
+// delivered record never exceeds the bytes it points at.
 struct EventRecord {
     alignas(8) uint8_t bytes[24] = {};
     std::vector<uint8_t> rdsBytes;
 };
 EventRecord commandStatus(uint8_t command, uint8_t status, uint32_t value);
-EventRecord frequencyEvent(uint32_t kHz);         // type 2
-EventRecord frequencyReport(uint32_t kHz);        // type 5
-EventRecord byteEvent(uint8_t value);             // type 7
-EventRecord rdsData(std::vector<uint8_t> bytes);  // type 8
-EventRecord bareEvent(uint8_t type);              // any type byte, zero payload
+EventRecord frequencyEvent(uint32_t kHz);   // type 2
+EventRecord frequencyReport(uint32_t kHz);  // type 5
+EventRecord byteEvent(uint8_t value);       // type 7
+EventRecord bareEvent(uint8_t type);        // any type byte, zero payload
+// Type 8 with count = bytes.size(); throws std::length_error beyond 65535 bytes, which the
+// 16-bit count cannot say.
+EventRecord rdsData(std::vector<uint8_t> bytes);
 
 enum class Delivery {
     StackThread,  // queued for the stack's thread; delivered after (or while) the entry returns
