@@ -1,9 +1,12 @@
 // fmradio as a user runs it: its output, its JSON, its errors, and the live view in tmux.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -322,6 +325,112 @@ TEST(FmradioProcess, FailedTuneAndRefusedSeekExitOne) {
               std::string::npos)
         << seek.err;
     EXPECT_EQ(seek.out, "");
+}
+
+// fmradio started in the background with its output in files, and ended by the test.
+class Background {
+  public:
+    explicit Background(const std::vector<std::string> &args)
+        : out_(scratch("bg_stdout")), err_(scratch("bg_stderr")) {
+        std::vector<std::string> argv = {FMRADIO_BIN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+                _exit(127);
+            std::vector<char *> raw;
+            for (auto &a : argv) raw.push_back(a.data());
+            raw.push_back(nullptr);
+            execv(raw[0], raw.data());
+            _exit(127);
+        }
+    }
+    ~Background() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        fs::remove(out_);
+        fs::remove(err_);
+    }
+    Background(const Background &) = delete;
+    Background &operator=(const Background &) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // True once the process has loaded the stack, or has ended.
+    bool hasLoadedTheStack() {
+        if (exited()) return true;
+        return readFile("/proc/" + std::to_string(pid_) + "/maps").find("libFMS_API") !=
+               std::string::npos;
+    }
+    void signal(int sig) { kill(pid_, sig); }
+    // Waits for the end; a process still there after a minute has hung, and is killed.
+    ProcessResult wait() {
+        for (int i = 0; i < 6000 && !exited(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ProcessResult r;
+        if (!exited()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            ended_ = true;
+            r.exitCode = -2;
+        } else if (WIFEXITED(status_)) {
+            r.exitCode = WEXITSTATUS(status_);
+        }
+        r.out = readFile(out_);
+        r.err = readFile(err_);
+        return r;
+    }
+
+  private:
+    bool exited() {
+        if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+        return ended_;
+    }
+    fs::path out_, err_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+};
+
+// Loading the stations happens inside FM_Init on fmradio's main thread, which polls nothing:
+// an interrupt there used to wait for the whole load (tens of seconds for a big file) and
+// then let listen tune and report. Now it ends fmradio at once, as an interrupt does later.
+TEST(FmradioProcess, AnInterruptWhileTheStationsLoadEndsItAtOnce) {
+    // A legal file that loads slowly: 20 stations that each replay a 15 MiB log of which one
+    // group is complete.
+    const fs::path log = scratch("slow.rds");
+    {
+        std::ofstream out(log);
+        out << "2205 0408 E0CD 5246\n";
+        const std::string missing = "---- ---- ---- ----\n";
+        for (size_t n = 0; n < 15 * 1024 * 1024 / missing.size(); ++n) out << missing;
+    }
+    const fs::path stations = scratch("slow.json");
+    {
+        std::ofstream out(stations);
+        out << R"({"mode": "replace", "stations": [)";
+        for (uint32_t i = 0; i < 20; ++i)
+            out << (i == 0 ? "" : ", ") << R"({"frequency_khz": )" << 76000 + 100 * i
+                << R"(, "replay": ")" << log.string() << "\"}";
+        out << "]}";
+    }
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        Background radio({"listen", "76.0", "--stations", stations.string()});
+        ASSERT_TRUE(radio.started());
+        while (!radio.hasLoadedTheStack())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        radio.signal(sig);
+        const ProcessResult r = radio.wait();
+        EXPECT_EQ(r.exitCode, 0) << r.err;  // the usual end of an interrupted listen
+        EXPECT_EQ(r.out, "");               // it never went on to tune
+        EXPECT_EQ(r.err, "");
+    }
+    fs::remove(stations);
+    fs::remove(log);
 }
 
 TEST(FmradioProcess, BadArgumentsGiveAMessageAndANonZeroExit) {

@@ -1,15 +1,24 @@
 #include "interrupt.hpp"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 #include <initializer_list>
+
+#include "options.hpp"
 
 namespace fmradio {
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
+// Set by a handler that may run on any of the process's threads.
+std::atomic<bool> gInterrupted{false};
+std::atomic<bool> gEndAtOnce{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read and written in a signal handler");
 
 void onSignal(int) {
-    gInterrupted = 1;
+    gInterrupted = true;
+    if (gEndAtOnce) _exit(kExitSuccess);
 }
 
 }  // namespace
@@ -22,7 +31,16 @@ void catchInterrupts() {
 }
 
 bool interrupted() {
-    return gInterrupted != 0;
+    return gInterrupted;
+}
+
+EndOnInterrupt::EndOnInterrupt() {
+    gEndAtOnce = true;
+    if (gInterrupted) _exit(kExitSuccess);
+}
+
+EndOnInterrupt::~EndOnInterrupt() {
+    gEndAtOnce = false;
 }
 
 }  // namespace fmradio

@@ -7,4 +7,16 @@ namespace fmradio {
 void catchInterrupts();
 bool interrupted();
 
+// While one lives, an interrupt caught by those handlers ends the process at once with
+// kExitSuccess, as an interrupted listen ends (and an interrupt that came before it ends the
+// process when it is made). For calls that poll nothing and may take long while nothing has
+// been started that needs undoing: the stack reads its station file inside FM_Init.
+class EndOnInterrupt {
+  public:
+    EndOnInterrupt();
+    ~EndOnInterrupt();
+    EndOnInterrupt(const EndOnInterrupt &) = delete;
+    EndOnInterrupt &operator=(const EndOnInterrupt &) = delete;
+};
+
 }  // namespace fmradio

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "errors.hpp"
+#include "interrupt.hpp"
 #include "rds_text.hpp"
 
 namespace fmradio {
@@ -72,7 +73,12 @@ std::unique_ptr<Radio> Radio::open(const Options &options, std::string *error) {
         gRadio = radio.get();
     }
     RdsRegisterCallback(&Radio::onRdsCallback);
-    radio->handle_ = RdsInit();
+    {
+        // The stack loads its stations inside RdsInit (in FM_Init, on this thread), which can
+        // take seconds for a large file and polls no interrupt flag; nothing is powered yet.
+        const EndOnInterrupt whileLoading;
+        radio->handle_ = RdsInit();
+    }
     if (radio->handle_ == nullptr) {
         *error =
             "cannot open the FM session: " + describeError(RadioCall::Open, PlatformGetLastError());
