@@ -55,8 +55,10 @@ constexpr size_t kMaxDepth = 16;
 // Paths longer than this name no field of the schema; their errors name the line of the
 // nearest level that was recorded, and copies of long paths cannot add up.
 constexpr size_t kMaxRecordedPath = 256;
-// nlohmann's id for a number beyond the range of a double ("1e400").
+// nlohmann's id for a number beyond the range of a double ("1e400"), and how much of such a
+// number an error repeats (it may be a thousand digits long).
 constexpr int kNumberOverflowId = 406;
+constexpr size_t kMaxQuotedNumber = 32;
 
 struct ParseFailure {
     size_t line;
@@ -113,9 +115,12 @@ class DocumentReader : public nlohmann::json_sax<json> {
         std::string where = path_;
         if (!levels_.empty() && levels_.back().array)
             where += "[" + std::to_string(levels_.back().index) + "]";
+        const std::string number = lastToken.size() <= kMaxQuotedNumber
+                                       ? lastToken
+                                       : lastToken.substr(0, kMaxQuotedNumber) + "...";
         failure = ParseFailure{lineAt(text_, position), where,
                                e.id == kNumberOverflowId
-                                   ? "the number " + lastToken + " is out of range"
+                                   ? "the number " + number + " is out of range"
                                    : "not valid JSON (" + std::string(e.what()) + ")"};
         return false;
     }

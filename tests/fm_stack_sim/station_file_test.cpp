@@ -194,6 +194,11 @@ TEST(StationFile, HostileFilesAreRejectedWithTheirOwnMessage) {
                    "{\"stations\": [{\"frequency_khz\": 95000, \"pi\": 1,\n "
                    "\"ps\": [\"ONE\",\n -2e308]}]}"),
          dir.path("big-list.json") + ":3: stations[0].ps[1]: the number -2e308 is out of range"},
+        {"a whole number of a thousand digits",
+         dir.write("digits.json",
+                   "{\"stations\": [{\"frequency_khz\": " + std::string(1000, '9') + "}]}"),
+         dir.path("digits.json") + ":1: stations[0].frequency_khz: the number " +
+             std::string(32, '9') + "... is out of range"},
         {"a field given twice",
          dir.write("twice.json",
                    "{\"stations\": [{\"frequency_khz\": 95000,\n \"pi\": 1,\n \"pi\": 2}]}"),
