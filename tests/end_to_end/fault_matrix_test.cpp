@@ -83,6 +83,9 @@ enum class Step {
 };
 
 enum class Client { Selvor, Tavrin };
+enum class Stray { Unseen, Ignored, Handled };
+// The debug line of the one event of no known type among the stack's unasked events.
+constexpr const char *kStrayEventLine = "Invalid event type: 0 ";
 
 struct Row {
     Row(std::string rowName, std::string rowFaults, Step rowStep, uint32_t result,
@@ -112,6 +115,12 @@ struct Row {
         r.missingEntry = std::move(entry);
         return r;
     }
+    // The stack's unasked events (callback:, flood:) reach the session, or are ignored.
+    Row eventsHandled(bool handled) const {
+        Row r = *this;
+        r.strayEvents = handled ? Stray::Handled : Stray::Ignored;
+        return r;
+    }
     Row withoutStack() const {
         Row r = *this;
         r.noStack = true;
@@ -131,6 +140,7 @@ struct Row {
     Client client = Client::Selvor;
     std::u16string missingEntry;  // the stack lacks this entry
     bool noStack = false;         // no stack file at all
+    Stray strayEvents = Stray::Unseen;
 };
 
 void PrintTo(const Row &row, std::ostream *out) {
@@ -367,8 +377,9 @@ TEST_P(FaultMatrixTest, DocumentedResultThenWorksAgain) {
             if (row.client == Client::Selvor) {
                 ASSERT_EQ(FMRegisterEvent(h, notes.event()), FM_ERROR_SUCCESS);
             }
-            if (row.step == Step::Open) {
+            if (row.strayEvents == Stray::Ignored) {
                 // What the stack sent from inside FM_Create did not reach the session.
+                EXPECT_EQ(DebugLines::count(kStrayEventLine), 0u);
                 EXPECT_EQ(FMSeek(h, FM_SEEK_UP), FM_ERROR_NOT_READY);
             }
             EXPECT_EQ(FMPowerOn(h, 1, 0),
@@ -396,6 +407,9 @@ TEST_P(FaultMatrixTest, DocumentedResultThenWorksAgain) {
             closed.store(true);
             if (fetcher.joinable()) fetcher.join();
             EXPECT_EQ(strayResults.load(), 0u);
+            if (row.strayEvents == Stray::Handled) {
+                EXPECT_GT(DebugLines::count(kStrayEventLine), 0u);
+            }
         }
     }
     worksAgain(row.client);
@@ -535,12 +549,16 @@ INSTANTIATE_TEST_SUITE_P(Late, FaultMatrixTest, ::testing::ValuesIn(kLateRows), 
 // Events from inside FM_Create (ignored: the session is not there yet), FM_Destroy and
 // FM_Deinit (on the closing thread), and from several threads while the session closes.
 const Row kCallbackRows[] = {
-    Row("FM_Create", "callback:FM_Create", Step::Open, FM_ERROR_SUCCESS),
-    Row("FM_Destroy", "callback:FM_Destroy", Step::Close, FM_ERROR_SUCCESS),
-    Row("FM_Deinit", "callback:FM_Deinit", Step::Close, FM_ERROR_SUCCESS),
-    Row("FM_Destroy_tavrin", "callback:FM_Destroy", Step::Close, FM_ERROR_SUCCESS).onTavrin(),
-    Row("flood", "flood:" + std::to_string(kFloodThreads), Step::Close, FM_ERROR_SUCCESS),
+    Row("FM_Create", "callback:FM_Create", Step::Open, FM_ERROR_SUCCESS).eventsHandled(false),
+    Row("FM_Destroy", "callback:FM_Destroy", Step::Close, FM_ERROR_SUCCESS).eventsHandled(true),
+    Row("FM_Deinit", "callback:FM_Deinit", Step::Close, FM_ERROR_SUCCESS).eventsHandled(true),
+    Row("FM_Destroy_tavrin", "callback:FM_Destroy", Step::Close, FM_ERROR_SUCCESS)
+        .eventsHandled(true)
+        .onTavrin(),
+    Row("flood", "flood:" + std::to_string(kFloodThreads), Step::Close, FM_ERROR_SUCCESS)
+        .eventsHandled(true),
     Row("flood_tavrin", "flood:" + std::to_string(kFloodThreads), Step::Close, FM_ERROR_SUCCESS)
+        .eventsHandled(true)
         .onTavrin(),
 };
 INSTANTIATE_TEST_SUITE_P(Callback, FaultMatrixTest, ::testing::ValuesIn(kCallbackRows), rowName);
