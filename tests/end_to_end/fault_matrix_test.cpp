@@ -100,9 +100,10 @@ struct Row {
         r.isAnswered = true;
         return r;
     }
-    Row arriving(std::string line) const {
+    Row arriving(std::string line, size_t times = 1) const {
         Row r = *this;
         r.arrivesLater = std::move(line);
+        r.arrivals = times;
         return r;
     }
     Row onTavrin() const {
@@ -135,8 +136,10 @@ struct Row {
     // The stack's answer to the step reaches the library: a seek or a tune is notified, and
     // a read gives the same value twice.
     bool isAnswered = false;
-    // A debug line that still arrives in the session after the step (a late answer).
+    // A debug line that arrives in the session by the end of the step, at least `arrivals`
+    // times (a late answer, a duplicate).
     std::string arrivesLater;
+    size_t arrivals = 1;
     Client client = Client::Selvor;
     std::u16string missingEntry;  // the stack lacks this entry
     bool noStack = false;         // no stack file at all
@@ -349,7 +352,7 @@ void FaultMatrixTest::runStep(const Row &row, FmHandle h, Notifications &notes) 
             break;
     }
     if (!row.arrivesLater.empty()) {
-        EXPECT_TRUE(DebugLines::waitFor(row.arrivesLater)) << row.arrivesLater;
+        EXPECT_TRUE(DebugLines::waitFor(row.arrivesLater, row.arrivals)) << row.arrivesLater;
     }
 }
 
@@ -508,26 +511,40 @@ const Row kRefuseRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Refuse, FaultMatrixTest, ::testing::ValuesIn(kRefuseRows), rowName);
 
-// Every answer that the library acts on delivered twice: the duplicate changes nothing.
+// Every answer that the library acts on delivered twice: the duplicate changes nothing. Each
+// answer's status line comes twice (a read is made twice).
 const Row kTwiceRows[] = {
-    Row("FM_Enable", "twice:FM_Enable", Step::PowerOn, FM_ERROR_SUCCESS),
-    Row("FM_Disable", "twice:FM_Disable", Step::PowerOff, FM_ERROR_SUCCESS),
-    Row("FM_Tune", "twice:FM_Tune", Step::SetProp, FM_ERROR_SUCCESS, FM_PROP_FREQUENCY).answered(),
-    Row("FM_Seek", "twice:FM_Seek", Step::Seek, FM_ERROR_SUCCESS).answered(),
+    Row("FM_Enable", "twice:FM_Enable", Step::PowerOn, FM_ERROR_SUCCESS)
+        .arriving("Status: cmd: power on", 2),
+    Row("FM_Disable", "twice:FM_Disable", Step::PowerOff, FM_ERROR_SUCCESS)
+        .arriving("Status: cmd: power off", 2),
+    Row("FM_Tune", "twice:FM_Tune", Step::SetProp, FM_ERROR_SUCCESS, FM_PROP_FREQUENCY)
+        .answered()
+        .arriving("Status: cmd: tune", 2),
+    Row("FM_Seek", "twice:FM_Seek", Step::Seek, FM_ERROR_SUCCESS)
+        .answered()
+        .arriving("Status: cmd: seek", 2),
     Row("FM_GetDemphMode", "twice:FM_GetDemphMode", Step::GetProp, FM_ERROR_SUCCESS,
         FM_PROP_DEEMPHASIS)
-        .answered(),
+        .answered()
+        .arriving("Status: cmd: get deemphasis mode", 4),
     Row("FM_GetRSSISearchLevel", "twice:FM_GetRSSISearchLevel", Step::GetProp, FM_ERROR_SUCCESS,
         FM_PROP_SEARCH_LEVEL)
-        .answered(),
-    Row("FM_RssiGet", "twice:FM_RssiGet", Step::GetProp, FM_ERROR_SUCCESS, FM_PROP_RSSI).answered(),
+        .answered()
+        .arriving("Status: cmd: get rssi search level", 4),
+    Row("FM_RssiGet", "twice:FM_RssiGet", Step::GetProp, FM_ERROR_SUCCESS, FM_PROP_RSSI)
+        .answered()
+        .arriving("Status: cmd: get rssi,", 4),
     Row("FM_GetMuteMode", "twice:FM_GetMuteMode", Step::GetProp, FM_ERROR_SUCCESS, FM_PROP_MUTE)
-        .answered(),
+        .answered()
+        .arriving("Status: cmd: get mute mode", 4),
     Row("FM_GetMoSt", "twice:FM_GetMoSt", Step::GetProp, FM_ERROR_SUCCESS, FM_PROP_MONO_STEREO)
-        .answered(),
+        .answered()
+        .arriving("Status: cmd: get Mo/St,", 4),
     Row("FM_GetMostBlend", "twice:FM_GetMostBlend", Step::GetProp, FM_ERROR_SUCCESS,
         FM_PROP_STEREO_BLEND)
-        .answered(),
+        .answered()
+        .arriving("Status: cmd: get Mo/St blend", 4),
 };
 INSTANTIATE_TEST_SUITE_P(Twice, FaultMatrixTest, ::testing::ValuesIn(kTwiceRows), rowName);
 
