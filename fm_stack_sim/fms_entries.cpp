@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "builtin_stations.hpp"
+#include "fault_events.hpp"
 #include "sim_config.hpp"
 #include "stack_session.hpp"
 #include "station_file.hpp"
@@ -23,6 +24,7 @@ bool gInitialized = false;
 SimConfig gConfig;
 StationList gStations;
 std::shared_ptr<StackSession> gSession;
+FmStackCallback gCallback = nullptr;  // the last session's, for callback:FM_Deinit
 
 std::shared_ptr<StackSession> sessionFor(FmStackHandle h) {
     std::lock_guard<std::mutex> lock(gLock);
@@ -39,6 +41,24 @@ uint32_t withSession(FmStackHandle h, F &&f) {
     } catch (...) {
         return FMS_FAILED;
     }
+}
+
+// Whether the initialised stack has this fault; the faults are those read by FM_Init.
+bool hasFault(const std::set<std::string> Faults::*list, const char *entry) {
+    std::lock_guard<std::mutex> lock(gLock);
+    return gInitialized && (gConfig.faults.*list).count(entry) > 0;
+}
+
+// callback:FM_Entry: the entry hands its client the fault events on the calling thread
+// before it returns, with no lock held, so that the client may call entries from them.
+void callBackFromInside(const char *entry) {
+    if (!hasFault(&Faults::callbackInside, entry)) return;
+    FmStackCallback callback = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        callback = gCallback;
+    }
+    if (callback != nullptr) FaultEvents().deliverAll(callback);
 }
 
 void endSession() {
@@ -73,15 +93,38 @@ uint32_t init() {
 }
 
 uint32_t create(uint32_t *createWord, FmStackCallback callback, FmStackHandle *handle) {
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        if (!gInitialized || gConfig.faults.refused.count("FM_Create") > 0) return FMS_FAILED;
+        if (callback == nullptr || handle == nullptr) return FMS_INVALID_PARAMETER;
+        if (gSession) return FMS_FAILED_ALREADY_PENDING;
+        auto session = std::make_shared<StackSession>(gConfig, gStations, callback);
+        session->start();
+        gSession = std::move(session);
+        gCallback = callback;
+        if (createWord != nullptr) *createWord = 0;
+        *handle = kStackHandle;
+    }
+    callBackFromInside("FM_Create");
+    return FMS_SUCCESSED;
+}
+
+uint32_t deinit() {
+    if (hasFault(&Faults::refused, "FM_Deinit")) return FMS_FAILED;
+    callBackFromInside("FM_Deinit");
+    endSession();
     std::lock_guard<std::mutex> lock(gLock);
-    if (!gInitialized || gConfig.faults.refused.count("FM_Create") > 0) return FMS_FAILED;
-    if (callback == nullptr || handle == nullptr) return FMS_INVALID_PARAMETER;
-    if (gSession) return FMS_FAILED_ALREADY_PENDING;
-    auto session = std::make_shared<StackSession>(gConfig, gStations, callback);
-    session->start();
-    gSession = std::move(session);
-    if (createWord != nullptr) *createWord = 0;
-    *handle = kStackHandle;
+    gInitialized = false;
+    gStations.clear();
+    gCallback = nullptr;
+    return FMS_SUCCESSED;
+}
+
+uint32_t destroy(FmStackHandle h) {
+    if (!sessionFor(h)) return FMS_INVALID_PARAMETER;
+    if (hasFault(&Faults::refused, "FM_Destroy")) return FMS_FAILED;
+    callBackFromInside("FM_Destroy");
+    endSession();
     return FMS_SUCCESSED;
 }
 
@@ -113,11 +156,7 @@ FMS_API_EXPORT uint32_t FM_Create(uint32_t *createWord, FmStackCallback callback
 
 FMS_API_EXPORT uint32_t FM_Deinit(void) {
     try {
-        fmsim::endSession();
-        std::lock_guard<std::mutex> lock(fmsim::gLock);
-        fmsim::gInitialized = false;
-        fmsim::gStations.clear();
-        return FMS_SUCCESSED;
+        return fmsim::deinit();
     } catch (...) {
         return FMS_FAILED;
     }
@@ -125,9 +164,7 @@ FMS_API_EXPORT uint32_t FM_Deinit(void) {
 
 FMS_API_EXPORT uint32_t FM_Destroy(FmStackHandle h) {
     try {
-        if (!fmsim::sessionFor(h)) return FMS_INVALID_PARAMETER;
-        fmsim::endSession();
-        return FMS_SUCCESSED;
+        return fmsim::destroy(h);
     } catch (...) {
         return FMS_FAILED;
     }
@@ -208,19 +245,19 @@ FMS_API_EXPORT uint32_t FM_GetVolume(FmStackHandle h) {
 // RBDS and the pause settings concern other markets and AF jumps; this stack accepts and
 // ignores them.
 FMS_API_EXPORT uint32_t FM_SetRdsRbds(FmStackHandle h, uint32_t) {
-    return withSession(h, [](StackSession &) { return FMS_SUCCESSED; });
+    return withSession(h, [](StackSession &s) { return s.withoutEffect("FM_SetRdsRbds"); });
 }
 FMS_API_EXPORT uint32_t FM_SetPauseDuration(FmStackHandle h, uint32_t) {
-    return withSession(h, [](StackSession &) { return FMS_SUCCESSED; });
+    return withSession(h, [](StackSession &s) { return s.withoutEffect("FM_SetPauseDuration"); });
 }
 FMS_API_EXPORT uint32_t FM_SetPauseLevel(FmStackHandle h, uint32_t) {
-    return withSession(h, [](StackSession &) { return FMS_SUCCESSED; });
+    return withSession(h, [](StackSession &s) { return s.withoutEffect("FM_SetPauseLevel"); });
 }
 FMS_API_EXPORT uint32_t FM_GetAFFreq(FmStackHandle h) {
     return withSession(h, [](StackSession &s) { return s.query(Query::AfFrequency); });
 }
 FMS_API_EXPORT uint32_t FM_AudioEnable(FmStackHandle h) {
-    return withSession(h, [](StackSession &) { return FMS_SUCCESSED; });
+    return withSession(h, [](StackSession &s) { return s.withoutEffect("FM_AudioEnable"); });
 }
 
 }  // extern "C"

@@ -43,7 +43,8 @@ constexpr std::array<std::string_view, 33> kEntryNames = {"FM_GetCurrentStatus",
                                                           "FM_GetAFFreq",
                                                           "FM_SetAF",
                                                           "FM_AudioEnable"};
-constexpr uint32_t kMaxSlowMs = 60000;
+constexpr uint32_t kMaxFaultDelayMs = 60000;
+constexpr uint32_t kMaxFloodThreads = 16;
 
 bool parseNumber(std::string_view text, double *value) {
     if (text.empty()) return false;
@@ -87,33 +88,53 @@ bool parseFaults(const std::string &text, Faults *faults, std::string *error) {
         if (item.empty()) continue;
         const size_t colon = item.find(':');
         const std::string_view kind = item.substr(0, colon);
-        const std::string arg(colon == std::string_view::npos ? std::string_view()
-                                                              : item.substr(colon + 1));
+        const std::string_view arg =
+            colon == std::string_view::npos ? std::string_view() : item.substr(colon + 1);
+        const auto fail = [&](const char *what) {
+            *error = std::string(kEnvFaults) + ": \"" + std::string(item) + "\": " + what;
+            return false;
+        };
         if (kind == "slow") {
             uint32_t ms = 0;
-            if (!parseUnsigned(arg, &ms) || ms > kMaxSlowMs) {
-                *error = std::string(kEnvFaults) + ": \"" + std::string(item) +
-                         "\": expected slow:MS with MS from 0 to 60000";
-                return false;
-            }
+            if (!parseUnsigned(arg, &ms) || ms > kMaxFaultDelayMs)
+                return fail("expected slow:MS with MS from 0 to 60000");
             faults->slowMs = ms;
+            continue;
+        }
+        if (kind == "flood") {
+            uint32_t threads = 0;
+            if (!parseUnsigned(arg, &threads) || threads < 1 || threads > kMaxFloodThreads)
+                return fail("expected flood:N with N from 1 to 16");
+            faults->floodThreads = threads;
+            continue;
+        }
+        if (kind == "late") {
+            const size_t at = arg.rfind(':');
+            const std::string entry(arg.substr(0, at));
+            uint32_t ms = 0;
+            if (at == std::string_view::npos || !parseUnsigned(arg.substr(at + 1), &ms) ||
+                ms > kMaxFaultDelayMs)
+                return fail("expected late:FM_Entry:MS with MS from 0 to 60000");
+            if (!isEntryName(entry)) return fail("not an entry of the stack");
+            faults->lateMs[entry] = ms;
+            continue;
+        }
+        if (kind == "callback") {
+            if (arg != "FM_Create" && arg != "FM_Destroy" && arg != "FM_Deinit")
+                return fail("expected callback:FM_Create, FM_Destroy or FM_Deinit");
+            faults->callbackInside.insert(std::string(arg));
             continue;
         }
         std::set<std::string> *target = kind == "silent"   ? &faults->silent
                                         : kind == "refuse" ? &faults->refused
                                         : kind == "fail"   ? &faults->failing
+                                        : kind == "twice"  ? &faults->twice
                                                            : nullptr;
-        if (target == nullptr) {
-            *error = std::string(kEnvFaults) + ": \"" + std::string(item) +
-                     "\": unknown fault (silent, refuse, fail or slow)";
-            return false;
-        }
-        if (!isEntryName(arg)) {
-            *error = std::string(kEnvFaults) + ": \"" + std::string(item) +
-                     "\": not an entry of the stack";
-            return false;
-        }
-        target->insert(arg);
+        if (target == nullptr)
+            return fail(
+                "unknown fault (silent, refuse, fail, twice, late, callback, flood or slow)");
+        if (!isEntryName(std::string(arg))) return fail("not an entry of the stack");
+        target->insert(std::string(arg));
     }
     return true;
 }

@@ -9,13 +9,21 @@
 //                              default 0.005)
 //   FM_SIM_SEED=N              seed of every random choice (default 1: runs repeat exactly)
 //   FM_SIM_FAULTS=LIST         faults for tests, comma-separated:
-//                                silent:FM_Entry  accepted (pending) but never answered
-//                                refuse:FM_Entry  refused with status 1 "failed", no effect
-//                                fail:FM_Entry    accepted, then answered with status 1
-//                                slow:MS          every answer MS milliseconds later
+//                                silent:FM_Entry    accepted (pending) but never answered
+//                                refuse:FM_Entry    refused with status 1 "failed", no effect
+//                                fail:FM_Entry      accepted, then answered with status 1
+//                                twice:FM_Entry     every answer delivered twice in a row
+//                                late:FM_Entry:MS   the entry's answers MS milliseconds late,
+//                                                   behind the answers of later requests
+//                                callback:FM_Entry  FM_Create, FM_Destroy or FM_Deinit calls
+//                                                   the callback from inside, before it returns
+//                                flood:N            once RDS goes off, N threads deliver events
+//                                                   until the session ends
+//                                slow:MS            every answer MS milliseconds later
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -27,6 +35,10 @@ struct Faults {
     std::set<std::string> silent;
     std::set<std::string> refused;
     std::set<std::string> failing;
+    std::set<std::string> twice;
+    std::map<std::string, uint32_t> lateMs;
+    std::set<std::string> callbackInside;  // FM_Create, FM_Destroy, FM_Deinit
+    uint32_t floodThreads = 0;
     uint32_t slowMs = 0;
 };
 

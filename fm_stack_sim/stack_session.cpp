@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fault_events.hpp"
+
 namespace fmsim {
 namespace {
 
@@ -43,11 +45,21 @@ void StackSession::start() {
 }
 
 void StackSession::stop() {
+    std::vector<std::thread> flood;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        flood.swap(floodThreads_);
     }
+    floodStopping_.store(true);
     wake_.notify_all();
+    for (std::thread &t : flood) {
+        if (t.get_id() == std::this_thread::get_id()) {
+            t.detach();  // stopped from a flood thread's callback: it ends when that returns
+        } else {
+            t.join();
+        }
+    }
     if (!worker_.joinable()) return;
     if (worker_.get_id() == std::this_thread::get_id()) {
         worker_.detach();  // stopped from the callback: the loop ends when it returns
@@ -67,13 +79,20 @@ uint32_t StackSession::answerDelayMs() {
 
 uint32_t StackSession::answer(const char *entry, Kind kind, uint8_t command, uint8_t status,
                               uint32_t value, uint32_t delayMs) {
-    if (config_.faults.silent.count(entry) > 0) return FMS_PENDING;
-    if (config_.faults.failing.count(entry) > 0) status = FMS_FAILED;
+    const Faults &faults = config_.faults;
+    if (faults.silent.count(entry) > 0) return FMS_PENDING;
+    if (faults.failing.count(entry) > 0) status = FMS_FAILED;
     const Clock::time_point now = Clock::now();
     // A chip works through its commands in order: no answer overtakes an earlier one.
     Clock::time_point due = std::max(now + std::chrono::milliseconds(delayMs), lastAnswerDue_);
-    if (kind != Kind::SeekDone) lastAnswerDue_ = due;
-    queue_.push(Pending{due, order_++, kind, command, status, value, seekGeneration_});
+    if (const auto late = faults.lateMs.find(entry); late != faults.lateMs.end()) {
+        // Held back on its own: the answers of later requests overtake it.
+        due += std::chrono::milliseconds(late->second);
+    } else if (kind != Kind::SeekDone) {
+        lastAnswerDue_ = due;
+    }
+    const bool twice = faults.twice.count(entry) > 0;
+    queue_.push(Pending{due, order_++, kind, command, status, value, seekGeneration_, twice});
     wake_.notify_all();
     return FMS_PENDING;
 }
@@ -230,6 +249,7 @@ uint32_t StackSession::setRds(uint32_t on) {
     const bool wasOn = rdsOn_;
     rdsOn_ = on != 0;
     if (rdsOn_ && !wasOn) rdsDue_ = Clock::now() + seconds(pacer_.secondsFor(nextChunk_));
+    if (!rdsOn_) startFlood();  // a client switches RDS off first when it closes
     wake_.notify_all();
     return answer("FM_SetRDS", Kind::Status, FMS_CMD_SET_RDS, FMS_SUCCESSED, on, answerDelayMs());
 }
@@ -247,6 +267,11 @@ uint32_t StackSession::setAf(uint32_t af) {
     FMSIM_REQUIRE_POWER("FM_SetAF");
     af_ = af;
     return answer("FM_SetAF", Kind::Status, FMS_CMD_SET_AF, FMS_SUCCESSED, af, answerDelayMs());
+}
+
+uint32_t StackSession::withoutEffect(const char *entry) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return refused(entry) ? FMS_FAILED : FMS_SUCCESSED;
 }
 
 uint32_t StackSession::currentStatus(uint32_t status[3]) {
@@ -397,8 +422,24 @@ void StackSession::run() {
         ev.value = p.value;
         lock.unlock();
         deliver(&ev);
+        if (p.twice) deliver(&ev);
         lock.lock();
     }
+}
+
+// --- flood threads ------------------------------------------------------------------------
+
+void StackSession::startFlood() {
+    if (stopping_ || !floodThreads_.empty()) return;
+    // Each thread keeps the session alive while it runs, as the worker does.
+    for (uint32_t n = 0; n < config_.faults.floodThreads; ++n)
+        floodThreads_.emplace_back([self = shared_from_this()] { self->flood(); });
+}
+
+void StackSession::flood() {
+    const FaultEvents events;  // each thread its own records
+    for (size_t i = 0; !floodStopping_.load(); i = (i + 1) % events.size())
+        events.deliver(i, callback_);
 }
 
 }  // namespace fmsim

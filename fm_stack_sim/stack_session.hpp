@@ -2,12 +2,14 @@
 // requests and streams RDS, and the semantics of each entry.
 //
 // Threads: the entries may be called from any thread, also from inside the callback, which
-// the worker thread runs with no lock held. stop() ends the worker; when called from another
-// thread it waits for it, so that nothing is delivered once it returns.
+// the worker thread (and the flood threads of flood:N) run with no lock held. stop() ends
+// them; when called from another thread it waits for them, so that nothing is delivered once
+// it returns.
 #pragma once
 
 #include <fms_api.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -51,6 +53,8 @@ class StackSession : public std::enable_shared_from_this<StackSession> {
     uint32_t setStereoBlend(uint32_t blend);
     uint32_t setAf(uint32_t af);
     uint32_t currentStatus(uint32_t status[3]);
+    // An entry that changes nothing here: refused on request, otherwise successed.
+    uint32_t withoutEffect(const char *entry);
     // The queries: each answers with a command-status event carrying the value.
     enum class Query {
         Deemphasis,
@@ -76,6 +80,7 @@ class StackSession : public std::enable_shared_from_this<StackSession> {
         uint8_t status;
         uint32_t value;
         uint64_t seekGeneration;
+        bool twice;  // delivered a second time straight after the first
         bool operator>(const Pending &o) const {
             return due != o.due ? due > o.due : order > o.order;
         }
@@ -84,7 +89,8 @@ class StackSession : public std::enable_shared_from_this<StackSession> {
     // All below with mutex_ held.
     bool refused(const char *entry) const;
     // Queues the answer to an accepted request, unless the entry is silenced; a failing
-    // entry answers status 1. Returns FMS_PENDING.
+    // entry answers status 1, a late one later than the answers of later requests. Returns
+    // FMS_PENDING.
     uint32_t answer(const char *entry, Kind kind, uint8_t command, uint8_t status, uint32_t value,
                     uint32_t delayMs);
     uint32_t answerDelayMs();
@@ -96,6 +102,9 @@ class StackSession : public std::enable_shared_from_this<StackSession> {
     // Worker thread.
     void run();
     void deliver(const void *event);
+    // Flood threads: started when RDS goes off, until stop().
+    void startFlood();
+    void flood();
 
     const SimConfig config_;
     const ReceiverModel receiver_;
@@ -132,9 +141,12 @@ class StackSession : public std::enable_shared_from_this<StackSession> {
     uint64_t order_ = 0;
     Clock::time_point lastAnswerDue_;
     std::mt19937 rng_;
+    std::vector<std::thread> floodThreads_;
     // Touched only by the worker thread.
     std::vector<uint8_t> chunk_;
     std::thread worker_;
+    // Read by the flood threads at every event.
+    std::atomic<bool> floodStopping_{false};
 };
 
 }  // namespace fmsim

@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "stack_client.hpp"
 
@@ -391,6 +394,106 @@ TEST_F(StackTest, FaultsOnRequest) {
         client().locked([&] { return client().findStatus(FMS_CMD_GET_RSSI, before, nullptr); }));
     EXPECT_FALSE(
         client().locked([&] { return client().findStatus(FMS_CMD_SET_AF, before, nullptr); }));
+}
+
+TEST_F(StackTest, TwiceDeliversEachAnswerTwiceAndLateLetsLaterAnswersOvertake) {
+    open({{"FM_SIM_FAULTS", "twice:FM_GetMoSt,late:FM_RssiGet:300"}});
+    const size_t before = statusCount();
+    EXPECT_EQ(FM_GetMoSt(handle_), FMS_PENDING);
+    EXPECT_EQ(FM_RssiGet(handle_), FMS_PENDING);
+    EXPECT_EQ(FM_GetDemphMode(handle_), FMS_PENDING);
+    ASSERT_TRUE(client().waitForStatus(FMS_CMD_GET_RSSI, nullptr, before));
+    std::vector<uint8_t> order;
+    client().locked([&] {
+        for (size_t i = before; i < client().statuses.size(); ++i)
+            order.push_back(client().statuses[i].command);
+        return 0;
+    });
+    EXPECT_EQ(order, (std::vector<uint8_t>{FMS_CMD_GET_MOST, FMS_CMD_GET_MOST,
+                                           FMS_CMD_GET_DEEMPHASIS_MODE, FMS_CMD_GET_RSSI}));
+}
+
+TEST_F(StackTest, CallbackFaultsDeliverFromInsideTheEntryOnTheCallingThread) {
+    for (const char *entry : {"FM_Create", "FM_Destroy", "FM_Deinit"}) {
+        SCOPED_TRACE(entry);
+        std::set<std::thread::id> threads;
+        std::mutex threadsLock;
+        open({{"FM_SIM_FAULTS", (std::string("callback:") + entry).c_str()}}, false);
+        client().locked([&] {
+            client().hook = [&](const StatusRecord &) {
+                std::lock_guard<std::mutex> guard(threadsLock);
+                threads.insert(std::this_thread::get_id());
+            };
+            return 0;
+        });
+        // Nothing runs on the stack's thread unasked while the receiver is off: every event
+        // so far came from inside FM_Create.
+        const size_t afterCreate = client().locked([&] { return client().eventCount; });
+        EXPECT_EQ(afterCreate > 0, std::string(entry) == "FM_Create");
+        EXPECT_EQ(FM_Destroy(handle_), FMS_SUCCESSED);
+        handle_ = kHandleNone;
+        const size_t afterDestroy = client().locked([&] { return client().eventCount; });
+        EXPECT_EQ(afterDestroy > afterCreate, std::string(entry) == "FM_Destroy");
+        EXPECT_EQ(FM_Deinit(), FMS_SUCCESSED);
+        const size_t afterDeinit = client().locked([&] { return client().eventCount; });
+        EXPECT_EQ(afterDeinit > afterDestroy, std::string(entry) == "FM_Deinit");
+        EXPECT_TRUE(client().locked([&] {
+            return client().findStatus(FMS_CMD_POWER_ON, 0, nullptr) &&
+                   client().findStatus(FMS_CMD_POWER_OFF, 0, nullptr) && !client().rdsBytes.empty();
+        }));
+        std::lock_guard<std::mutex> guard(threadsLock);
+        if (std::string(entry) != "FM_Create") {
+            EXPECT_EQ(threads, (std::set<std::thread::id>{std::this_thread::get_id()}));
+        }
+        client().reset();
+    }
+}
+
+TEST_F(StackTest, FloodStartsWhenRdsGoesOffFromSeveralThreadsAndEndsWithDestroy) {
+    open({{"FM_SIM_FAULTS", "flood:3"}});
+    std::set<std::thread::id> threads;
+    std::mutex threadsLock;
+    client().locked([&] {
+        client().hook = [&](const StatusRecord &) {
+            std::lock_guard<std::mutex> guard(threadsLock);
+            threads.insert(std::this_thread::get_id());
+        };
+        return 0;
+    });
+    request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
+    EXPECT_FALSE(
+        client().locked([&] { return client().findStatus(FMS_CMD_POWER_OFF, 0, nullptr); }));
+    EXPECT_EQ(FM_SetRDS(handle_, 0), FMS_PENDING);
+    EXPECT_TRUE(client().waitFor([&] {
+        std::lock_guard<std::mutex> guard(threadsLock);
+        return threads.size() >= 3 && client().eventCount > 1000;
+    }));
+    ASSERT_EQ(FM_Destroy(handle_), FMS_SUCCESSED);
+    handle_ = kHandleNone;
+    const size_t count = client().locked([&] { return client().eventCount; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(client().locked([&] { return client().eventCount; }), count);
+}
+
+TEST_F(StackTest, EveryEntryCanBeRefused) {
+    open({{"FM_SIM_FAULTS",
+           "refuse:FM_SetRdsRbds,refuse:FM_SetPauseDuration,refuse:FM_SetPauseLevel,"
+           "refuse:FM_AudioEnable,refuse:FM_Destroy,refuse:FM_Deinit"}});
+    EXPECT_EQ(FM_SetRdsRbds(handle_, 1), FMS_FAILED);
+    EXPECT_EQ(FM_SetPauseDuration(handle_, 1), FMS_FAILED);
+    EXPECT_EQ(FM_SetPauseLevel(handle_, 1), FMS_FAILED);
+    EXPECT_EQ(FM_AudioEnable(handle_), FMS_FAILED);
+    // A refused destroy leaves the session working; a refused de-initialisation leaves the
+    // stack initialised, and the next FM_Init reads the settings afresh.
+    EXPECT_EQ(FM_Destroy(handle_), FMS_FAILED);
+    request(FM_Tune(handle_, 95000), FMS_CMD_TUNE);
+    EXPECT_EQ(FM_Deinit(), FMS_FAILED);
+    request(FM_Tune(handle_, 96000), FMS_CMD_TUNE);
+    setenv("FM_SIM_FAULTS", "", 1);
+    ASSERT_EQ(FM_Init(), FMS_SUCCESSED);
+    EXPECT_EQ(FM_Deinit(), FMS_SUCCESSED);
+    EXPECT_EQ(FM_Tune(handle_, 97000), FMS_INVALID_PARAMETER);
+    handle_ = kHandleNone;
 }
 
 TEST_F(StackTest, PowerOnCanFailOrStaySilent) {

@@ -18,6 +18,20 @@ TEST(SimConfig, FaultListsAreParsed) {
     EXPECT_EQ(f.slowMs, 250u);
 }
 
+TEST(SimConfig, TwiceLateCallbackAndFloodAreParsed) {
+    Faults f;
+    std::string error;
+    ASSERT_TRUE(
+        parseFaults("twice:FM_Tune,late:FM_GetMoSt:5200,late:FM_Enable:0,"
+                    "callback:FM_Create,callback:FM_Deinit,flood:4",
+                    &f, &error))
+        << error;
+    EXPECT_EQ(f.twice, (std::set<std::string>{"FM_Tune"}));
+    EXPECT_EQ(f.lateMs, (std::map<std::string, uint32_t>{{"FM_GetMoSt", 5200}, {"FM_Enable", 0}}));
+    EXPECT_EQ(f.callbackInside, (std::set<std::string>{"FM_Create", "FM_Deinit"}));
+    EXPECT_EQ(f.floodThreads, 4u);
+}
+
 TEST(SimConfig, BadFaultsAreNamed) {
     struct Case {
         const char *text;
@@ -27,6 +41,16 @@ TEST(SimConfig, BadFaultsAreNamed) {
         {"crash:FM_Tune", "FM_SIM_FAULTS: \"crash:FM_Tune\": unknown fault"},
         {"slow:soon", "FM_SIM_FAULTS: \"slow:soon\": expected slow:MS"},
         {"refuse", "FM_SIM_FAULTS: \"refuse\": not an entry of the stack"},
+        {"twice:FM_Later", "FM_SIM_FAULTS: \"twice:FM_Later\": not an entry of the stack"},
+        {"late:FM_Tune", "FM_SIM_FAULTS: \"late:FM_Tune\": expected late:FM_Entry:MS"},
+        {"late:FM_Tune:60001", "FM_SIM_FAULTS: \"late:FM_Tune:60001\": expected late:FM_Entry:MS"},
+        {"late:FM_Tuna:10", "FM_SIM_FAULTS: \"late:FM_Tuna:10\": not an entry of the stack"},
+        {"callback:FM_Tune",
+         "FM_SIM_FAULTS: \"callback:FM_Tune\": expected callback:FM_Create, FM_Destroy or "
+         "FM_Deinit"},
+        {"flood:0", "FM_SIM_FAULTS: \"flood:0\": expected flood:N with N from 1 to 16"},
+        {"flood:17", "FM_SIM_FAULTS: \"flood:17\": expected flood:N"},
+        {"flood", "FM_SIM_FAULTS: \"flood\": expected flood:N"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
