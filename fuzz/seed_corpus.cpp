@@ -2,6 +2,7 @@
 // decoder groups and log excerpts cut from the real captures (when they are present), and a
 // few hand-written station files with the small log they replay.
 //   fuzz_seeds CAPTURE_DIR OUTPUT_DIR
+#include <fms_api.h>
 #include <selvor.h>
 
 #include <algorithm>
@@ -173,6 +174,43 @@ void stackEventSeed(const fs::path &dir, const std::string &name,
     writeSeed(dir, name, w.bytes());
 }
 
+// Seeks across the combined band: the wrap at its top and the seek that goes on in the other
+// stack band after stopping at the edge of one.
+void combinedBandSeed(const fs::path &dir) {
+    using namespace fuzz::stack_input;
+    Writer w;
+    w.byte(0);
+    w.dword(0);
+    auto script = [&](uint8_t result, uint8_t status, uint32_t value) {
+        w.byte(result);
+        w.byte(status);
+        w.dword(value);
+    };
+    w.byte(kOpRegisterEvent);
+    w.byte(1);
+    w.byte(kOpPower);
+    w.byte(1);
+    w.byte(2);
+    script(0, 0, 0);
+    w.byte(kOpSetProperty);
+    w.byte(FM_PROP_FREQUENCY);
+    w.dword(108000);
+    script(0, 0, 0);
+    w.byte(kOpDeliver);
+    w.byte(kOpSeek);
+    w.byte(FM_SEEK_UP);
+    script(0, FMS_SEEK_REACHED_BAND_LIMIT, 88000);
+    w.byte(kOpDeliver);
+    w.byte(kOpDeliver);
+    w.byte(kOpSeek);
+    w.byte(FM_SEEK_DOWN);
+    script(0, FMS_SEEK_SUCCESSED, 76000);
+    w.byte(kOpDeliver);
+    w.byte(kOpFetch);
+    w.byte(7);
+    writeSeed(dir, "combined_band_seeks", w.bytes());
+}
+
 void decoderSeed(const fs::path &dir, const std::string &name,
                  const std::vector<rdslog::LoggedGroup> &groups) {
     using namespace fuzz::decoder_input;
@@ -273,6 +311,7 @@ int main(int argc, char **argv) {
     for (const char *t : targets) fs::create_directories(out / t);
     fs::create_directories(out / "stations");
     stationSeeds(out / "station_file_fuzzer", out / "stations");
+    combinedBandSeed(out / "stack_event_fuzzer");
 
     std::error_code missing;
     std::vector<fs::path> files;
