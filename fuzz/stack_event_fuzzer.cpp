@@ -301,8 +301,11 @@ class Run {
 
     void fetch(unsigned count) {
         for (unsigned i = 0; i < count; ++i) {
-            FmNotification *record = reinterpret_cast<FmNotification *>(uintptr_t{1});
+            // A success always writes the record pointer, null or not.
+            static FmNotification unwritten;
+            FmNotification *record = &unwritten;
             if (FMGetNotification(h(), &record) != FM_ERROR_SUCCESS) __builtin_trap();
+            if (record == &unwritten) __builtin_trap();
             if (record == nullptr) return;
             checkRecord(*record, now_, kMaxGroupsPerChunk);
         }
@@ -431,6 +434,8 @@ class Run {
                PlatformGetMessage(client().window, &m, 0) != 0) {
             if (m.message != message_ || m.wParam != reinterpret_cast<uintptr_t>(h()))
                 __builtin_trap();
+            // The message carries the record's address, as selvor.h promises.
+            // NOLINTNEXTLINE(performance-no-int-to-ptr)
             const auto *record = reinterpret_cast<const FmNotification *>(m.lParam);
             checkRecord(*record, now_, kMaxGroupsPerChunk);
             posted_.push_back(Posted{record, now_});
