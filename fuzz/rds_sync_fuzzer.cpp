@@ -1,38 +1,181 @@
-// Arbitrary RDS byte streams, cut into arbitrary chunks, keep the synchroniser's invariants:
-// the held bytes stay within the buffer, no more groups come out than the held bytes allow,
-// and error flags only ever name blocks.
-#include <allocation.hpp>
-#include <session.hpp>
+// Arbitrary RDS byte streams, in chunks of any length up to 64 KiB delivered as the stack's RDS
+// events, with retunes and failed allocations between them, keep the synchroniser's
+// invariants after every chunk: the buffer holds at most one search window and grows for a
+// chunk larger than itself, each batch has no more groups than the bytes allow, and every
+// group it hands out is, in stream order, twelve bytes of the stream with an accepted status
+// and the error flags those status bytes give.
+#include <selvor.h>
 
+#include <allocation.hpp>
 #include <cstddef>
 #include <cstdint>
-#include <new>
+#include <stack_events.hpp>
+#include <test_hooks.hpp>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static selvor::FmSettings settings;
-    selvor::FmSession *session = new (std::nothrow) selvor::FmSession(nullptr, &settings);
-    if (session == nullptr || !session->usable()) __builtin_trap();
-    std::vector<RdsGroupRecord> out;
-    {
-        platform::ScopedLock lock(session->notifyLock);
-        size_t at = 0;
-        while (at < size) {
-            // The first byte of each step sets the chunk length, so chunk boundaries vary.
-            int count = 1 + data[at] % 64;
-            ++at;
-            if (at + static_cast<size_t>(count) > size) count = static_cast<int>(size - at);
-            if (count <= 0) break;
-            int room = (session->rdsHeld + count) / 12 + 1;
-            out.assign(static_cast<size_t>(room), RdsGroupRecord{});
-            int groups = session->feedRdsBytes(data + at, count, out.data());
-            at += static_cast<size_t>(count);
-            if (groups < 0 || groups >= room) __builtin_trap();
-            if (session->rdsHeld < 0 || session->rdsHeld > session->rdsCapacity) __builtin_trap();
-            for (int g = 0; g < groups; ++g)
-                if ((out[static_cast<size_t>(g)].errorFlags & ~0x02020202u) != 0) __builtin_trap();
-        }
+#include "byte_reader.hpp"
+#include "fuzz_session.hpp"
+#include "input_formats.hpp"
+#include "record_checks.hpp"
+#include "stack_records.hpp"
+
+namespace {
+
+using namespace fuzz;
+using namespace fuzz::sync_input;
+
+constexpr size_t kGroupBytes = 12;
+constexpr size_t kBlockBytes = 3;
+constexpr int32_t kMaxHeldBytes = 26;
+// Status bytes A to D of a clean group, and the bit that marks a block errored.
+constexpr uint8_t kCleanStatus[4] = {0x20, 0x21, 0x22, 0x24};
+constexpr uint8_t kErroredBit = 0x08;
+constexpr uint32_t kErrorFlag[4] = {RDS_BLOCK_A_ERRORED, RDS_BLOCK_B_ERRORED, RDS_BLOCK_C_ERRORED,
+                                    RDS_BLOCK_D_ERRORED};
+
+void *clientEvent() {
+    static platform::Event event;
+    return event.get();
+}
+
+// The group record that the twelve bytes at `at` stand for, if their status is accepted.
+bool groupAt(const uint8_t *at, RdsGroupRecord *out) {
+    uint32_t flags = 0;
+    for (size_t k = 0; k < 4; ++k) {
+        const uint8_t status = at[k * kBlockBytes + 2];
+        if ((status & ~kErroredBit) != kCleanStatus[k]) return false;
+        if ((status & kErroredBit) != 0) flags |= kErrorFlag[k];
     }
-    delete session;
+    auto block = [&](size_t k) {
+        return static_cast<uint16_t>((at[k * kBlockBytes] << 8) | at[k * kBlockBytes + 1]);
+    };
+    *out = RdsGroupRecord{sizeof(RdsGroupRecord), block(0), block(1), block(2), block(3), flags};
+    return true;
+}
+
+bool sameGroup(const RdsGroupRecord &a, const RdsGroupRecord &b) {
+    return a.blockA == b.blockA && a.blockB == b.blockB && a.blockC == b.blockC &&
+           a.blockD == b.blockD && a.errorFlags == b.errorFlags;
+}
+
+// Each group, in order, matches a later window of the stream than the one before it. Taking
+// the earliest match each time finds a placement whenever one exists.
+void checkGroupsInStream(const std::vector<uint8_t> &stream, const FmNotification &record) {
+    size_t from = 0;
+    for (uint32_t g = 0; g < record.groupCount; ++g) {
+        bool found = false;
+        for (size_t q = from; q + kGroupBytes <= stream.size(); ++q) {
+            RdsGroupRecord candidate;
+            if (groupAt(stream.data() + q, &candidate) && sameGroup(candidate, record.groups[g])) {
+                from = q + kGroupBytes;
+                found = true;
+                break;
+            }
+        }
+        if (!found) __builtin_trap();
+    }
+}
+
+class Run {
+  public:
+    Run() {
+        if (FMRegisterEvent(fs_.handle(), clientEvent()) != FM_ERROR_SUCCESS) __builtin_trap();
+    }
+
+    void chunk(ByteReader &in) {
+        size_t count = 0;
+        const uint8_t *bytes = in.bytes(in.word(), &count);
+        // Their own allocation, so that a read past the count is caught.
+        std::vector<uint8_t> data(bytes, bytes + count);
+        selvor::FmSession &s = fs_.session();
+        // What the synchroniser can cut from: the bytes it held and the new chunk.
+        std::vector<uint8_t> stream(s.rdsBuffer, s.rdsBuffer + s.rdsHeld);
+        stream.insert(stream.end(), data.begin(), data.end());
+        const int32_t heldBefore = s.rdsHeld;
+        const int32_t capacityBefore = s.rdsCapacity;
+
+        const StackRecord r =
+            rdsRecord(count == 0 ? nullptr : data.data(), static_cast<uint16_t>(count));
+        selvor::onStackEvent(r.bytes);
+
+        checkHeld();
+        const bool needsGrowth =
+            static_cast<size_t>(heldBefore) + count > static_cast<size_t>(capacityBefore);
+        if (needsGrowth && !allocationsMayFail_ &&
+            static_cast<size_t>(s.rdsCapacity) < static_cast<size_t>(heldBefore) + count)
+            __builtin_trap();
+
+        FmNotification *record = nullptr;
+        if (FMGetNotification(fs_.handle(), &record) != FM_ERROR_SUCCESS) __builtin_trap();
+        if (record == nullptr) return;
+        const uint32_t maxGroups = static_cast<uint32_t>(stream.size() / kGroupBytes);
+        checkRecord(*record, platform::tickCount(), maxGroups);
+        if (record->kind != FmNotifyRdsGroups) __builtin_trap();
+        checkGroupsInStream(stream, *record);
+        // Locked onto a PI, the synchroniser follows the last group's block A.
+        if (s.rdsPi != selvor::kRdsNotSynchronised &&
+            s.rdsPi != record->groups[record->groupCount - 1].blockA)
+            __builtin_trap();
+        // One chunk, one batch.
+        FmNotification *next = nullptr;
+        if (FMGetNotification(fs_.handle(), &next) != FM_ERROR_SUCCESS || next != nullptr)
+            __builtin_trap();
+    }
+
+    void retune(uint32_t kHz) {
+        const StackRecord r = frequencyRecord(FMS_EVENT_FREQUENCY, kHz);
+        selvor::onStackEvent(r.bytes);
+        const selvor::FmSession &s = fs_.session();
+        if (s.rdsHeld != 0 || s.rdsPi != selvor::kRdsNotSynchronised) __builtin_trap();
+        FmNotification *record = nullptr;
+        do {
+            if (FMGetNotification(fs_.handle(), &record) != FM_ERROR_SUCCESS) __builtin_trap();
+        } while (record != nullptr);
+    }
+
+    void failAllocations(uint8_t b) {
+        selvor::allocation_hooks::failAfter(b & 3u, 1);
+        allocationsMayFail_ = true;
+    }
+
+  private:
+    void checkHeld() const {
+        const selvor::FmSession &s = fs_.session();
+        if (s.rdsBuffer == nullptr || s.rdsHeld < 0 || s.rdsHeld > kMaxHeldBytes ||
+            s.rdsHeld > s.rdsCapacity || s.rdsCapacity < selvor::kRdsInitialCapacity)
+            __builtin_trap();
+    }
+
+    FuzzSession fs_;
+    bool allocationsMayFail_ = false;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    platform::hooks::setTickCount(0);
+    const int64_t liveBefore = selvor::allocation_hooks::liveAllocations();
+    {
+        Run run;
+        ByteReader in(data, size);
+        uint32_t retunes = 0;
+        while (!in.empty()) {
+            switch (in.byte() % kSyncOpCount) {
+                case kOpChunk:
+                    run.chunk(in);
+                    break;
+                case kOpRetune:
+                    run.retune(87500 + 100 * (++retunes % 200));
+                    break;
+                case kOpFailAllocations:
+                    run.failAllocations(in.byte());
+                    break;
+                default:
+                    break;
+            }
+        }
+        selvor::allocation_hooks::reset();
+    }
+    if (selvor::allocation_hooks::liveAllocations() != liveBefore) __builtin_trap();
     return 0;
 }
