@@ -22,8 +22,8 @@ extern "C" {
 #define FMS_API_EXPORT __attribute__((visibility("default")))
 #endif
 
-typedef uint32_t FmStackHandle;                          /* opaque, non-zero once created */
-typedef uint32_t (*FmStackCallback)(const void *event);  /* an FmStackEvent; returns 0 */
+typedef uint32_t FmStackHandle;                         /* opaque, non-zero once created */
+typedef uint32_t (*FmStackCallback)(const void *event); /* an FmStackEvent; returns 0 */
 
 /* Status codes. */
 #define FMS_SUCCESSED 0u
