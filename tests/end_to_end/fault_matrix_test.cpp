@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <debug_lines.hpp>
 #include <mutex>
 #include <platform.hpp>
 #include <string>
@@ -38,37 +39,7 @@ constexpr auto kArrival = std::chrono::seconds(5);
 const std::string kLate = ":5200";
 constexpr int kFloodThreads = 4;
 
-// Debug lines selvor sent, as UTF-8.
-class DebugLines {
-  public:
-    static void capture(const char16_t *text) {
-        std::lock_guard<std::mutex> guard(lock_);
-        lines_.push_back(platform::toUtf8(text));
-        changed_.notify_all();
-    }
-    static void clear() {
-        std::lock_guard<std::mutex> guard(lock_);
-        lines_.clear();
-    }
-    static size_t count(const std::string &part) {
-        std::lock_guard<std::mutex> guard(lock_);
-        return countLocked(part);
-    }
-    static bool waitFor(const std::string &part, size_t times = 1) {
-        std::unique_lock<std::mutex> guard(lock_);
-        return changed_.wait_for(guard, kArrival, [&] { return countLocked(part) >= times; });
-    }
-
-  private:
-    static size_t countLocked(const std::string &part) {
-        size_t n = 0;
-        for (const std::string &line : lines_) n += line.find(part) != std::string::npos;
-        return n;
-    }
-    static inline std::mutex lock_;
-    static inline std::condition_variable changed_;
-    static inline std::vector<std::string> lines_;
-};
+using fm_test_support::DebugLines;
 
 // Where the fault shows.
 enum class Step {

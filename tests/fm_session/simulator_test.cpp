@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <debug_lines.hpp>
 #include <mutex>
 #include <platform.hpp>
 #include <string>
@@ -19,33 +20,7 @@ namespace {
 
 constexpr uint32_t kUntouched = 0xDEADBEEF;
 
-// Debug lines selvor sent, as UTF-8; a test waits for the status line it expects.
-class DebugLines {
-  public:
-    static void capture(const char16_t *text) {
-        std::lock_guard<std::mutex> guard(lock_);
-        lines_.push_back(platform::toUtf8(text));
-        changed_.notify_all();
-    }
-    static void clear() {
-        std::lock_guard<std::mutex> guard(lock_);
-        lines_.clear();
-    }
-    static bool waitFor(const std::string &part) {
-        std::unique_lock<std::mutex> guard(lock_);
-        return changed_.wait_for(guard, std::chrono::seconds(5), [&] {
-            for (const std::string &line : lines_) {
-                if (line.find(part) != std::string::npos) return true;
-            }
-            return false;
-        });
-    }
-
-  private:
-    static inline std::mutex lock_;
-    static inline std::condition_variable changed_;
-    static inline std::vector<std::string> lines_;
-};
+using fm_test_support::DebugLines;
 
 class SimulatorTest : public ::testing::Test {
   protected:
