@@ -39,6 +39,7 @@ typedef uint16_t FmChar;
 
 /* Error numbers. */
 #define FM_ERROR_SUCCESS 0u
+#define FM_ERROR_NOT_ENOUGH_MEMORY 8u  /* the session could not be allocated */
 #define FM_ERROR_DEVICE_NOT_FOUND 20u  /* a stack entry is missing */
 #define FM_ERROR_NOT_READY 21u         /* stack init/create failed; receiver not powered on */
 #define FM_ERROR_GEN_FAILURE 31u       /* the stack refused a query or did not report in time */
@@ -160,9 +161,10 @@ SELVOR_API void FMSetDebugFunction(FmDebugFunction function);
 
 /* Opens the FM session: loads FMS_API, resolves its entries, initialises and creates the
  * stack session. Returns the handle, or NULL with the last-error value 87 (index not 0), 548
- * (a session is open), 110 (FMS_API not found), 20 (an entry is missing) or 21 (the stack
- * failed to initialise or create). The new session sees the receiver as off, whatever an
- * earlier session left: FMSeek and the powered properties return 21 until FMPowerOn. */
+ * (a session is open), 110 (FMS_API not found), 8 (the session could not be allocated), 20
+ * (an entry is missing) or 21 (the stack failed to initialise or create). The new session sees the
+ * receiver as off, whatever an earlier session left: FMSeek and the powered properties return 21
+ * until FMPowerOn. */
 SELVOR_API FmHandle FMOpen(uint32_t deviceIndex);
 
 /* Powers the receiver on (on != 0, with band 0, 1 or 2) or off. Waits for the stack's report
