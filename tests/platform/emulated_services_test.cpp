@@ -80,6 +80,25 @@ TEST(DebuggerOutput, SilentUntilAttached) {
     EXPECT_EQ(lines[0], u"seen\r\n");
 }
 
+// The public sink: every line with the context given, none once detached or replaced.
+TEST(DebuggerOutput, PublicSinkGetsTheContextUntilReplaced) {
+    struct Lines {
+        std::vector<std::u16string> seen;
+        static void sink(const PlatformChar *text, void *context) {
+            static_cast<Lines *>(context)->seen.emplace_back(text);
+        }
+    } first, second;
+    PlatformAttachDebugger(&Lines::sink, &first);
+    debugOutput(u"one\r\n");
+    PlatformAttachDebugger(&Lines::sink, &second);
+    debugOutput(u"two\r\n");
+    PlatformAttachDebugger(nullptr, nullptr);
+    debugOutput(u"lost");
+    EXPECT_FALSE(debuggerAttached());
+    EXPECT_EQ(first.seen, std::vector<std::u16string>{u"one\r\n"});
+    EXPECT_EQ(second.seen, std::vector<std::u16string>{u"two\r\n"});
+}
+
 TEST(Modules, HandsetNameMapsToSharedObjectAndCanBeRedirected) {
     // The platform library itself stands in for a module that exists.
     hooks::setModulePath(u"FMPLATFORM.dll", FM_LIB_DIR "/libfmplatform.so");
