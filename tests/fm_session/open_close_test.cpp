@@ -55,7 +55,7 @@ TEST_F(OpenTest, OpensWithInitAndCreate) {
     EXPECT_THAT(DebugLog::take(), IsEmpty());
 }
 
-TEST_F(OpenTest, WithoutTheStackModuleFailsWith110AndOneMessage) {
+TEST_F(OpenTest, WithoutTheStackModuleFailsWithOpenFailedAndOneMessage) {
     platform::hooks::setModulePath(u"FMS_API.dll", "");
     PlatformSetLastError(0);
     EXPECT_EQ(FMOpen(0), nullptr);
@@ -64,7 +64,7 @@ TEST_F(OpenTest, WithoutTheStackModuleFailsWith110AndOneMessage) {
     EXPECT_THAT(fm_test_stack::calls(), IsEmpty());
 }
 
-TEST_F(OpenTest, EachMissingEntryFailsWith20NamingOnlyThatEntry) {
+TEST_F(OpenTest, EachMissingEntryFailsWithDeviceNotFoundNamingOnlyThatEntry) {
     for (const char16_t *name : kEntryNames) {
         const std::string utf8 = platform::toUtf8(name);
         SCOPED_TRACE(utf8);
@@ -95,7 +95,7 @@ TEST_F(OpenTest, WithoutDebugFunctionFailuresAreSilent) {
     EXPECT_THAT(DebugLog::take(), IsEmpty());
 }
 
-TEST_F(OpenTest, RefusedInitFailsWith21WithoutDeinit) {
+TEST_F(OpenTest, RefusedInitFailsWithNotReadyWithoutDeinit) {
     fm_test_stack::setResult("FM_Init", 1);
     EXPECT_EQ(FMOpen(0), nullptr);
     EXPECT_EQ(PlatformGetLastError(), FM_ERROR_NOT_READY);
@@ -103,7 +103,7 @@ TEST_F(OpenTest, RefusedInitFailsWith21WithoutDeinit) {
     EXPECT_THAT(DebugLog::take(), ElementsAre("Failed to init FM radio\r\n"));
 }
 
-TEST_F(OpenTest, FailedCreateDeinitialisesAndFailsWith21) {
+TEST_F(OpenTest, FailedCreateDeinitialisesAndFailsWithNotReady) {
     const struct {
         const char *what;
         uint32_t result;
@@ -128,7 +128,7 @@ TEST_F(OpenTest, FailedCreateDeinitialisesAndFailsWith21) {
     EXPECT_NE(handle_, nullptr);
 }
 
-TEST_F(OpenTest, DeviceIndexOtherThanZeroFailsWith87) {
+TEST_F(OpenTest, DeviceIndexOtherThanZeroFailsWithInvalidParameter) {
     for (uint32_t index : {1u, 2u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(FMOpen(index), nullptr);
@@ -137,7 +137,7 @@ TEST_F(OpenTest, DeviceIndexOtherThanZeroFailsWith87) {
     EXPECT_THAT(fm_test_stack::calls(), IsEmpty());
 }
 
-TEST_F(OpenTest, SecondOpenFailsWith548AndTheFirstHandleKeepsWorking) {
+TEST_F(OpenTest, SecondOpenFailsWithAlreadyAttachedAndTheFirstHandleKeepsWorking) {
     FmHandle first = open();
     EXPECT_EQ(FMOpen(0), nullptr);
     EXPECT_EQ(PlatformGetLastError(), FM_ERROR_ALREADY_ATTACHED);
@@ -195,7 +195,7 @@ TEST_F(OpenTest, EventsAfterCloseAreIgnored) {
     EXPECT_THAT(DebugLog::take(), IsEmpty());
 }
 
-TEST_F(OpenTest, StaleOrNullHandlesAreRefusedWith87WithoutStackCalls) {
+TEST_F(OpenTest, StaleOrNullHandlesAreRefusedWithInvalidParameterWithoutStackCalls) {
     FmHandle stale = open();
     ASSERT_EQ(close(), FM_ERROR_SUCCESS);
     fm_test_stack::waitStackIdle();

@@ -429,7 +429,7 @@ TEST_F(PropertyTest, PollingReportsBeforeTheWaitAreNotLost) {
 }
 
 // The two query time-outs: 5000 ms each.
-TEST_F(PropertyTest, UnansweredSignalStrengthTimesOutWith31) {
+TEST_F(PropertyTest, UnansweredSignalStrengthTimesOutWithGenFailure) {
     openPowered();
     fm_test_stack::clearAnswer("FM_RssiGet");
     uint32_t value = kUntouched;
@@ -437,7 +437,7 @@ TEST_F(PropertyTest, UnansweredSignalStrengthTimesOutWith31) {
     EXPECT_EQ(value, kUntouched);
 }
 
-TEST_F(PropertyTest, UnansweredQueryFailsWith31) {
+TEST_F(PropertyTest, UnansweredQueryFailsWithGenFailure) {
     // A report of another command does not end the wait either.
     openPowered();
     ASSERT_EQ(FMSetProp(handle_, FM_PROP_DEEMPHASIS, 1), FM_ERROR_SUCCESS);
