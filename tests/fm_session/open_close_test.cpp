@@ -46,9 +46,12 @@ constexpr const char16_t *kEntryNames[] = {
 using OpenTest = SessionTest;
 
 TEST_F(OpenTest, OpensWithInitAndCreate) {
+    // A successful open sets no last-error value: what was there stays.
+    PlatformSetLastError(FM_ERROR_GEN_FAILURE);
     FmHandle h = FMOpen(0);
     ASSERT_NE(h, nullptr);
     handle_ = h;
+    EXPECT_EQ(PlatformGetLastError(), FM_ERROR_GEN_FAILURE);
     // createWord is 0 when FM_Create sees it.
     EXPECT_THAT(fm_test_stack::calls(), ElementsAre(Call{"FM_Init", {}}, Call{"FM_Create", {0}}));
     EXPECT_NE(fm_test_stack::callback(), nullptr);
