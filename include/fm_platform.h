@@ -4,7 +4,8 @@
  * On the handset these are operating-system objects; here the platform library provides
  * them. A client makes an event or a window, registers it with FMRegisterEvent or
  * FMRegisterNotification (selvor.h), waits on it, and reads the failure reason of FMOpen or
- * RdsInit with PlatformGetLastError. Everything declared here is the library's interface.
+ * RdsInit with PlatformGetLastError. Everything declared here is the library's interface;
+ * its other symbols serve selvor, tavrin and their tests and are not for clients.
  *
  * Order of calls: PlatformCreateEvent / PlatformCreateWindow -> register with the session ->
  * PlatformWaitEvent / PlatformGetMessage, then FMGetNotification -> unregister (or close the
@@ -13,7 +14,8 @@
  * Threads: every function may be called from any thread. Handles are owned by whoever
  * created them and stay valid until closed; closing a handle that another thread is waiting
  * on, or that is still registered with a session, is not allowed. Only PlatformWaitEvent and
- * PlatformGetMessage wait, for at most the time they are given.
+ * PlatformGetMessage wait, for at most the time they are given (and PlatformAttachDebugger,
+ * for a sink call under way to return).
  */
 #ifndef FM_PLATFORM_H
 #define FM_PLATFORM_H
@@ -108,8 +110,8 @@ PLATFORM_API void PlatformSetLastError(uint32_t error);
  * PlatformAttachDebugger replaces any earlier sink; NULL detaches. The sink gets each
  * zero-terminated UTF-16 line, valid during the call only, and the context given here. It runs
  * on the thread that writes the text, one line at a time, under the platform's lock: it must
- * not write debugger output or call PlatformAttachDebugger itself. Once PlatformAttachDebugger
- * has returned, the earlier sink is not running and is not called again. */
+ * not write debugger output or call PlatformAttachDebugger itself. PlatformAttachDebugger waits
+ * for a sink call under way; once it has returned, the earlier sink is not called again. */
 typedef void (*PlatformDebugSink)(const PlatformChar *text, void *context);
 PLATFORM_API void PlatformAttachDebugger(PlatformDebugSink sink, void *context);
 
