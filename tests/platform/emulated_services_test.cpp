@@ -1,9 +1,8 @@
-#include <platform.hpp>
-#include <test_hooks.hpp>
-
 #include <gtest/gtest.h>
 
+#include <platform.hpp>
 #include <string>
+#include <test_hooks.hpp>
 #include <vector>
 
 namespace {
@@ -13,12 +12,12 @@ using namespace platform;
 TEST(Registry, WritesOnlyIntoExistingKeys) {
     hooks::registryReset();
     EXPECT_TRUE(registryWriteDword(u"ControlPanel\\Volume", u"Volume", 0x77777777));
-    EXPECT_TRUE(registryWriteDword(u"ControlPanel\\Notifications\\ShellOverrides",
-                                   u"SavedVolume", 5));
+    EXPECT_TRUE(
+        registryWriteDword(u"ControlPanel\\Notifications\\ShellOverrides", u"SavedVolume", 5));
     EXPECT_EQ(hooks::registryReadDword(u"ControlPanel\\Volume", u"Volume"), 0x77777777u);
-    EXPECT_EQ(hooks::registryReadDword(u"ControlPanel\\Notifications\\ShellOverrides",
-                                       u"SavedVolume"),
-              5u);
+    EXPECT_EQ(
+        hooks::registryReadDword(u"ControlPanel\\Notifications\\ShellOverrides", u"SavedVolume"),
+        5u);
 
     EXPECT_FALSE(registryWriteDword(u"ControlPanel\\Missing", u"Volume", 1));
     EXPECT_EQ(hooks::registryReadDword(u"ControlPanel\\Missing", u"Volume"), std::nullopt);

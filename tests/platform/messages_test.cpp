@@ -1,8 +1,7 @@
 #include <fm_platform.h>
-#include <platform.hpp>
-
 #include <gtest/gtest.h>
 
+#include <platform.hpp>
 #include <thread>
 #include <vector>
 
@@ -45,13 +44,17 @@ TEST(PublicHandles, NullIsRefusedWithoutWaiting) {
     PlatformDestroyWindow(window);
 }
 
-TEST(Window, PostToNullFails) { EXPECT_FALSE(platform::postMessage(nullptr, 1, 0, 0)); }
+TEST(Window, PostToNullFails) {
+    EXPECT_FALSE(platform::postMessage(nullptr, 1, 0, 0));
+}
 
 struct Counter {
     std::vector<int> seen;
 };
 
-void record(void *context) { static_cast<Counter *>(context)->seen.push_back(1); }
+void record(void *context) {
+    static_cast<Counter *>(context)->seen.push_back(1);
+}
 
 TEST(TimerMessages, DispatchRunsTheProcedureOnTheReceivingThread) {
     Counter counter;
