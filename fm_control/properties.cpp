@@ -76,7 +76,8 @@ uint32_t readStatusRecord(FmSession &session, size_t word, uint32_t *value) {
 }
 
 // Asks the stack for a value and waits for the report of that query. Only a "successed"
-// report carries a value; a refusal, a failure or no report in time gives 31.
+// report carries a value; a refusal, a failure or no report in time gives
+// FM_ERROR_GEN_FAILURE.
 uint32_t queryReported(FmSession &session, uint32_t (*query)(FmStackHandle), uint8_t command,
                        uint32_t *value) {
     armCompletion(session, CompletionForm::Polling, command);

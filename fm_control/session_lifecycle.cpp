@@ -19,8 +19,6 @@ namespace {
 
 // The only device index.
 constexpr uint32_t kDeviceIndex = 0;
-// The platform's error number when the session or its buffer cannot be allocated.
-constexpr uint32_t kErrorNotEnoughMemory = 8;
 // Let the mute settle before the receiver is switched off.
 constexpr uint32_t kPowerOffMuteSettleMs = 100;
 constexpr uint32_t kCloseMuteSettleMs = 50;
@@ -159,11 +157,11 @@ SELVOR_API FmHandle FMOpen(uint32_t deviceIndex) {
         FmSession *session = new (std::nothrow) FmSession(module, &lib.settings);
         if (session == nullptr) {
             platform::freeLibrary(module);
-            return failOpen(kErrorNotEnoughMemory);
+            return failOpen(FM_ERROR_NOT_ENOUGH_MEMORY);
         }
         if (!session->usable()) {
             delete session;  // releases the module
-            return failOpen(kErrorNotEnoughMemory);
+            return failOpen(FM_ERROR_NOT_ENOUGH_MEMORY);
         }
         if (const uint32_t error = bindStack(*session); error != 0) {
             delete session;

@@ -3,15 +3,38 @@
  *
  * tavrin opens the FM session of selvor for its client (RdsInit), fetches the session's
  * notifications on a thread of its own (the pump), decodes the RDS groups and offers the
- * station's data through the getters below and a client callback.
+ * station's data through the getters below and a client callback. Everything declared here
+ * is the library's interface; tavrin exports nothing else.
+ *
+ * Order of calls:
+ *     RdsRegisterCallback (optional, any time)
+ *     RdsInit -> FMPowerOn and FMSetProp / FMSeek on its handle (selvor.h)
+ *       -> the getters, at any time or from the callback -> RdsExit.
+ * The pump owns the session's notifications: it registers its wake event with
+ * FMRegisterEvent and fetches with FMGetNotification. A client that replaces that event or
+ * fetches records itself takes them from the decoder; one that calls FMClose on the handle
+ * stops the decoding (RdsExit still returns 0 then). Registering a window with
+ * FMRegisterNotification in addition is fine.
  *
  * Threads: every export may be called from any thread at any time, also before RdsInit and
  * after RdsExit. The client callback runs on the pump thread (except for RdsTestCallback,
- * whose callback runs on the caller's thread); it may call the getters. Each getter returns
- * a consistent view: the state between two decoded groups, or the state that a running
- * callback is being told about.
+ * whose callback runs on the caller's thread); it may call the getters, RdsRegisterCallback,
+ * RdsInit and RdsExit (see there). Each getter returns a consistent view: the state between
+ * two decoded groups, or the state that a running callback is being told about. The getters
+ * take no lock and do not block; one may retry briefly while the pump writes a group.
+ * Only RdsInit and RdsExit wait (RdsExit for a running callback).
+ *
+ * Results: the exports return 0, -1 or a value, as each comment says. RdsInit returns the
+ * session handle, or NULL with the calling thread's last-error value set (read it with
+ * PlatformGetLastError, fm_platform.h): selvor's FM_ERROR_... numbers or the two RDS_ERROR_...
+ * numbers below.
+ *
+ * Debug output: tavrin writes a line per decoded group ("GroupType=%d%s\r\n") and one per
+ * clock time to the platform's debugger output (PlatformAttachDebugger, fm_platform.h),
+ * on the pump thread.
  *
  * Strings are UTF-16 code units; each RDS character is its byte value widened to 16 bits.
+ * They are copied into the caller's buffers: tavrin hands out no memory of its own.
  */
 #ifndef TAVRIN_H
 #define TAVRIN_H
@@ -76,27 +99,40 @@ typedef uint16_t RdsChar;
 #define RDS_ERROR_NO_WAKE_EVENT 1450u
 #define RDS_ERROR_NO_PUMP_THREAD 164u
 
+/* The client callback: code is one of the RdsCb... codes above. An exception thrown by a
+ * C++ callback is caught and dropped; the decoder carries on. */
 typedef void (*RdsCallback)(int32_t code);
 
-/* Opens the FM session of selvor (device 0), creates the pump's wake event and starts the
- * pump. Returns the session handle for selvor's control exports, or NULL with the calling
- * thread's last-error value set; RdsInit then leaves nothing open (a later RdsExit returns
- * -1):
- *   - FMOpen's value (FM_ERROR_OPEN_FAILED, FM_ERROR_NOT_READY, FM_ERROR_DEVICE_NOT_FOUND,
- *     FM_ERROR_ALREADY_ATTACHED, ... of selvor.h) when the session could not be opened;
+/* Opens the FM session of selvor (FMOpen(0)), creates the pump's wake event, registers it
+ * (FMRegisterEvent) and starts the pump. Waits for nothing of its own beyond FMOpen (which
+ * runs the stack's initialisation on the calling thread); called while RdsExit runs on
+ * another thread, it waits until that has finished.
+ * Returns the session handle for selvor's control exports; it stays valid until RdsExit. On
+ * failure it returns NULL with the calling thread's last-error value set, and leaves nothing
+ * open (a later RdsExit returns -1):
+ *   - FMOpen's value when the session could not be opened (selvor.h):
+ *     FM_ERROR_ALREADY_ATTACHED (a session is open already, for example the client's own
+ *     FMOpen), FM_ERROR_OPEN_FAILED, FM_ERROR_NOT_ENOUGH_MEMORY, FM_ERROR_DEVICE_NOT_FOUND,
+ *     FM_ERROR_NOT_READY or FM_ERROR_GEN_FAILURE;
  *   - RDS_ERROR_NO_WAKE_EVENT when the wake event could not be made (the session is closed
  *     again);
  *   - RDS_ERROR_NO_PUMP_THREAD when the pump thread could not be started (the session is
  *     closed and the event destroyed again);
- *   - FM_ERROR_ALREADY_ATTACHED when called from inside the callback while RdsExit is closing
- *     the library;
+ *   - FM_ERROR_ALREADY_ATTACHED when called from inside the callback while the library is
+ *     closing (RdsExit was called there, or runs on another thread);
  *   - FM_ERROR_GEN_FAILURE for any other failure of the system.
- * While open, a second call returns the open handle and starts nothing. Any thread. */
+ * While open, a further call (from the callback too) returns the open handle and starts
+ * nothing. On success the last-error value is left as it was. Any thread. */
 TAVRIN_API void *RdsInit(void);
 
-/* Forgets the callback, stops the pump (waiting for a running callback to finish) and closes
- * the session. Returns 0, or -1 when the library was not open (the callback is forgotten all
- * the same). */
+/* Forgets the callback, stops the pump and closes the session (FMClose, with its waits,
+ * selvor.h), then destroys the wake event. From any thread but the pump, it waits for a
+ * running callback to return and for the pump to end: a callback must not wait for a thread
+ * that is in RdsExit. From inside the callback it returns at once; the pump closes the
+ * session once the callback has returned, and the next RdsInit or RdsExit waits for that.
+ * The decoded values stay readable after the close.
+ * Returns 0, or -1 when the library was not open, or was already closing (the callback is
+ * forgotten all the same). */
 TAVRIN_API int32_t RdsExit(void);
 
 /* Copies the programme service name with its terminator into name (RDS_PS_UNITS); nothing
@@ -108,7 +144,8 @@ TAVRIN_API int32_t RdsGetPSname(RdsChar *name);
 TAVRIN_API int32_t RdsGetTxt(RdsChar *text);
 
 /* For the integer getters below, a NULL output is skipped and the others are still written,
- * so a caller may ask for only what it needs; they return 0 all the same. */
+ * so a caller may ask for only what it needs; they return 0 all the same. The values start
+ * at 0; a new station's first group sets them back to 0 before it is decoded. */
 
 /* Programme identification: country (0..15), area (0..15), reference (0..255), traffic flags
  * (TP x 2 + TA), programme type (0..31), music/speech (1 music). Returns 0. */
@@ -133,14 +170,16 @@ TAVRIN_API int32_t RdsGetDate(int32_t *localOffset, int32_t *hour, int32_t *minu
 /* The frequency (kHz) of the last frequency notification; 0 before the first. */
 TAVRIN_API int32_t RdsGetFrequency(void);
 
-/* Registers the client callback, replacing any earlier one; NULL stops callbacks. Returns 0. */
+/* Registers the client callback, replacing any earlier one; NULL stops callbacks. A callback
+ * already running finishes; the next code goes to the new one. Returns 0. */
 TAVRIN_API int32_t RdsRegisterCallback(RdsCallback callback);
 
-/* The kind of the last notification the pump fetched (0 frequency, 1 RDS groups). */
+/* The kind of the last notification the pump fetched (FmNotifyFrequency 0, FmNotifyRdsGroups
+ * 1, selvor.h); 0 before the first. */
 TAVRIN_API int32_t RdsDebug(void);
 
-/* Calls the callback with code on the calling thread. Returns 0, or -1 when none is
- * registered. */
+/* Calls the callback with code on the calling thread and returns when it has. Returns 0, or
+ * -1 when none is registered. */
 TAVRIN_API int32_t RdsTestCallback(int32_t code);
 
 #ifdef __cplusplus

@@ -394,7 +394,7 @@ std::string rowName(const ::testing::TestParamInfo<Row> &info) {
 }
 
 // The 23 entries that the stack answers with a command status, silenced one at a time: the
-// waits that need the answer end after 5000 ms with 31; nothing else waits.
+// waits that need the answer end after 5000 ms with FM_ERROR_GEN_FAILURE; nothing else waits.
 const Row kSilentRows[] = {
     Row("FM_Enable", "silent:FM_Enable", Step::PowerOn, FM_ERROR_GEN_FAILURE),
     Row("FM_Disable", "silent:FM_Disable", Step::PowerOff, FM_ERROR_GEN_FAILURE),
@@ -519,8 +519,8 @@ const Row kTwiceRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Twice, FaultMatrixTest, ::testing::ValuesIn(kTwiceRows), rowName);
 
-// Answers that come after the library's wait for them has ended: the call fails with 31, and
-// the answer, when it comes, harms nothing.
+// Answers that come after the library's wait for them has ended: the call fails with
+// FM_ERROR_GEN_FAILURE, and the answer, when it comes, harms nothing.
 const Row kLateRows[] = {
     Row("FM_Enable", "late:FM_Enable" + kLate, Step::PowerOn, FM_ERROR_GEN_FAILURE)
         .arriving("Status: cmd: power on"),

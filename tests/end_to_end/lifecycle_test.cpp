@@ -70,6 +70,42 @@ TEST_F(ChainTest, ExitCalledFromInsideTheCallback) {
     EXPECT_EQ(RdsExit(), 0);
 }
 
+// From inside the callback the open library hands back its handle; once RdsExit was called
+// there, the library is closing: RdsInit fails with FM_ERROR_ALREADY_ATTACHED and a second
+// RdsExit returns -1.
+TEST_F(ChainTest, InitAndExitFromInsideTheCallback) {
+    FmHandle opened = open();
+    struct Seen {
+        void *initWhileOpen = nullptr;
+        int32_t exit = 99;
+        void *initWhileClosing = reinterpret_cast<void *>(1);
+        uint32_t lastError = FM_ERROR_SUCCESS;
+        int32_t secondExit = 99;
+    } seen;
+    std::atomic<bool> done{false};
+    Callbacks::setHook([&](int32_t code) {
+        if (code != RdsCbPsName || done.load()) return;
+        seen.initWhileOpen = RdsInit();
+        seen.exit = RdsExit();
+        PlatformSetLastError(FM_ERROR_SUCCESS);
+        seen.initWhileClosing = RdsInit();
+        seen.lastError = PlatformGetLastError();
+        seen.secondExit = RdsExit();
+        done.store(true);
+    });
+    deliver({encode(psCycles(kPi, "ABCDEFGH", 3))});
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
+    EXPECT_EQ(seen.initWhileOpen, opened);
+    EXPECT_EQ(seen.exit, 0);
+    EXPECT_EQ(seen.initWhileClosing, nullptr);
+    EXPECT_EQ(seen.lastError, FM_ERROR_ALREADY_ATTACHED);
+    EXPECT_EQ(seen.secondExit, -1);
+    // The pump closed the session on its own; a new open starts afresh.
+    ASSERT_TRUE(waitFor([] { return stackCalls("FM_Deinit") == 1; }));
+    EXPECT_NE(open(), nullptr);
+    EXPECT_EQ(RdsExit(), 0);
+}
+
 TEST_F(ChainTest, ExitWaitsForARunningCallbackBeforeClosing) {
     open();
     std::atomic<bool> inside{false}, release{false}, callbackDone{false}, closedWhileInside{false};

@@ -88,7 +88,8 @@ TEST_F(CloseUnderLoadTest, CloseAndReopenWhileTheStackFloodsTheSession) {
 
 TEST_F(CloseUnderLoadTest, FetchesOnOtherThreadsWhileTheSessionCloses) {
     // Clients fetch as fast as they can on three threads while the session closes: each call
-    // either completes on the open session or is refused with 87, never both halves.
+    // either completes on the open session or is refused with FM_ERROR_INVALID_PARAMETER, never
+    // both halves.
     constexpr int kFetchers = 3;
     void *event = PlatformCreateEvent();
     ASSERT_NE(event, nullptr);

@@ -28,7 +28,7 @@ TEST_F(OpenAllocationTest, FailsCleanlyWhenTheSessionOrItsBufferCannotBeAllocate
         selvor::allocation_hooks::failAfter(c.successesFirst, 1);
         PlatformSetLastError(0);
         EXPECT_EQ(FMOpen(0), nullptr);
-        EXPECT_EQ(PlatformGetLastError(), 8u);  // not enough memory
+        EXPECT_EQ(PlatformGetLastError(), FM_ERROR_NOT_ENOUGH_MEMORY);
         selvor::allocation_hooks::reset();
         EXPECT_EQ(selvor::allocation_hooks::liveAllocations(), liveBefore);
         EXPECT_THAT(fm_test_stack::calls(), IsEmpty());

@@ -46,16 +46,19 @@ constexpr const char16_t *kEntryNames[] = {
 using OpenTest = SessionTest;
 
 TEST_F(OpenTest, OpensWithInitAndCreate) {
+    // A successful open sets no last-error value: what was there stays.
+    PlatformSetLastError(FM_ERROR_GEN_FAILURE);
     FmHandle h = FMOpen(0);
     ASSERT_NE(h, nullptr);
     handle_ = h;
+    EXPECT_EQ(PlatformGetLastError(), FM_ERROR_GEN_FAILURE);
     // createWord is 0 when FM_Create sees it.
     EXPECT_THAT(fm_test_stack::calls(), ElementsAre(Call{"FM_Init", {}}, Call{"FM_Create", {0}}));
     EXPECT_NE(fm_test_stack::callback(), nullptr);
     EXPECT_THAT(DebugLog::take(), IsEmpty());
 }
 
-TEST_F(OpenTest, WithoutTheStackModuleFailsWith110AndOneMessage) {
+TEST_F(OpenTest, WithoutTheStackModuleFailsWithOpenFailedAndOneMessage) {
     platform::hooks::setModulePath(u"FMS_API.dll", "");
     PlatformSetLastError(0);
     EXPECT_EQ(FMOpen(0), nullptr);
@@ -64,7 +67,7 @@ TEST_F(OpenTest, WithoutTheStackModuleFailsWith110AndOneMessage) {
     EXPECT_THAT(fm_test_stack::calls(), IsEmpty());
 }
 
-TEST_F(OpenTest, EachMissingEntryFailsWith20NamingOnlyThatEntry) {
+TEST_F(OpenTest, EachMissingEntryFailsWithDeviceNotFoundNamingOnlyThatEntry) {
     for (const char16_t *name : kEntryNames) {
         const std::string utf8 = platform::toUtf8(name);
         SCOPED_TRACE(utf8);
@@ -95,7 +98,7 @@ TEST_F(OpenTest, WithoutDebugFunctionFailuresAreSilent) {
     EXPECT_THAT(DebugLog::take(), IsEmpty());
 }
 
-TEST_F(OpenTest, RefusedInitFailsWith21WithoutDeinit) {
+TEST_F(OpenTest, RefusedInitFailsWithNotReadyWithoutDeinit) {
     fm_test_stack::setResult("FM_Init", 1);
     EXPECT_EQ(FMOpen(0), nullptr);
     EXPECT_EQ(PlatformGetLastError(), FM_ERROR_NOT_READY);
@@ -103,7 +106,7 @@ TEST_F(OpenTest, RefusedInitFailsWith21WithoutDeinit) {
     EXPECT_THAT(DebugLog::take(), ElementsAre("Failed to init FM radio\r\n"));
 }
 
-TEST_F(OpenTest, FailedCreateDeinitialisesAndFailsWith21) {
+TEST_F(OpenTest, FailedCreateDeinitialisesAndFailsWithNotReady) {
     const struct {
         const char *what;
         uint32_t result;
@@ -128,7 +131,7 @@ TEST_F(OpenTest, FailedCreateDeinitialisesAndFailsWith21) {
     EXPECT_NE(handle_, nullptr);
 }
 
-TEST_F(OpenTest, DeviceIndexOtherThanZeroFailsWith87) {
+TEST_F(OpenTest, DeviceIndexOtherThanZeroFailsWithInvalidParameter) {
     for (uint32_t index : {1u, 2u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(FMOpen(index), nullptr);
@@ -137,7 +140,7 @@ TEST_F(OpenTest, DeviceIndexOtherThanZeroFailsWith87) {
     EXPECT_THAT(fm_test_stack::calls(), IsEmpty());
 }
 
-TEST_F(OpenTest, SecondOpenFailsWith548AndTheFirstHandleKeepsWorking) {
+TEST_F(OpenTest, SecondOpenFailsWithAlreadyAttachedAndTheFirstHandleKeepsWorking) {
     FmHandle first = open();
     EXPECT_EQ(FMOpen(0), nullptr);
     EXPECT_EQ(PlatformGetLastError(), FM_ERROR_ALREADY_ATTACHED);
@@ -195,7 +198,7 @@ TEST_F(OpenTest, EventsAfterCloseAreIgnored) {
     EXPECT_THAT(DebugLog::take(), IsEmpty());
 }
 
-TEST_F(OpenTest, StaleOrNullHandlesAreRefusedWith87WithoutStackCalls) {
+TEST_F(OpenTest, StaleOrNullHandlesAreRefusedWithInvalidParameterWithoutStackCalls) {
     FmHandle stale = open();
     ASSERT_EQ(close(), FM_ERROR_SUCCESS);
     fm_test_stack::waitStackIdle();

@@ -57,7 +57,7 @@ TEST_F(PowerTest, ResultFollowsThePowerOnReport) {
           {"FM_SetBand", {H, 1}},
           {"FM_SetRDS", {H, 1}},
           {"FM_MuteRadio", {H, 2}}}},
-        // Any other report: 110 and nothing follows.
+        // Any other report: FM_ERROR_OPEN_FAILED and nothing follows.
         {FMS_FAILED, 0, FM_ERROR_OPEN_FAILED, {{"FM_Enable", {H}}}},
         {FMS_FAILED_FM_NOT_ON, 0, FM_ERROR_OPEN_FAILED, {{"FM_Enable", {H}}}},
     };
@@ -121,7 +121,7 @@ TEST_F(PowerTest, PowerOffWaitsForItsOwnReport) {
 }
 
 // The two time-outs: 5000 ms each.
-TEST_F(PowerTest, PowerOnWithoutReportTimesOutWith31) {
+TEST_F(PowerTest, PowerOnWithoutReportTimesOutWithGenFailure) {
     // The event form dispatches no timer messages, so a report posted to the waiting thread
     // never arrives.
     open();
@@ -133,7 +133,7 @@ TEST_F(PowerTest, PowerOnWithoutReportTimesOutWith31) {
     fm_test_stack::reset();
 }
 
-TEST_F(PowerTest, PowerOffWithoutReportTimesOutWith31AndCountsAsOff) {
+TEST_F(PowerTest, PowerOffWithoutReportTimesOutWithGenFailureAndCountsAsOff) {
     openPowered();
     fm_test_stack::clearAnswer("FM_Disable");
     EXPECT_EQ(FMPowerOn(handle_, 0, 0), FM_ERROR_GEN_FAILURE);
@@ -176,7 +176,7 @@ TEST_F(SeekTest, SendsTheSeekAndWrapsAtTheEndsOfTheCombinedBand) {
     }
 }
 
-TEST_F(SeekTest, ARefusedSeekFailsWith31) {
+TEST_F(SeekTest, ARefusedSeekFailsWithGenFailure) {
     const struct {
         uint32_t stackResult;
         uint32_t result;

@@ -20,21 +20,21 @@ TEST_F(PropertyTest, WithTheReceiverOffOnlyAudioPathVolumeAndStatusWork) {
         uint32_t setResult;
         uint32_t getResult;
     } cases[] = {
-        {FM_PROP_AF, 21, 21},
-        {FM_PROP_AUDIO_PATH, 0, 0},
-        {FM_PROP_BAND, 21, 21},
-        {FM_PROP_DEEMPHASIS, 21, 21},
-        {FM_PROP_FREQUENCY, 21, 21},
-        {FM_PROP_SEARCH_LEVEL, 21, 21},
-        {FM_PROP_MONO_STEREO, 21, 21},
-        {FM_PROP_MUTE, 21, 21},
-        {FM_PROP_RSSI, 21, 21},
-        {FM_PROP_STEREO_BLEND, 21, 21},
-        {FM_PROP_VOLUME, 0, 0},
-        {11, 21, 21},
-        {FM_PROP_STATUS, 87, 0},
-        {13, 21, 21},
-        {1000, 21, 21},
+        {FM_PROP_AF, FM_ERROR_NOT_READY, FM_ERROR_NOT_READY},
+        {FM_PROP_AUDIO_PATH, FM_ERROR_SUCCESS, FM_ERROR_SUCCESS},
+        {FM_PROP_BAND, FM_ERROR_NOT_READY, FM_ERROR_NOT_READY},
+        {FM_PROP_DEEMPHASIS, FM_ERROR_NOT_READY, FM_ERROR_NOT_READY},
+        {FM_PROP_FREQUENCY, FM_ERROR_NOT_READY, FM_ERROR_NOT_READY},
+        {FM_PROP_SEARCH_LEVEL, FM_ERROR_NOT_READY, FM_ERROR_NOT_READY},
+        {FM_PROP_MONO_STEREO, FM_ERROR_NOT_READY, FM_ERROR_NOT_READY},
+        {FM_PROP_MUTE, FM_ERROR_NOT_READY, FM_ERROR_NOT_READY},
+        {FM_PROP_RSSI, FM_ERROR_NOT_READY, FM_ERROR_NOT_READY},
+        {FM_PROP_STEREO_BLEND, FM_ERROR_NOT_READY, FM_ERROR_NOT_READY},
+        {FM_PROP_VOLUME, FM_ERROR_SUCCESS, FM_ERROR_SUCCESS},
+        {11, FM_ERROR_NOT_READY, FM_ERROR_NOT_READY},
+        {FM_PROP_STATUS, FM_ERROR_INVALID_PARAMETER, FM_ERROR_SUCCESS},
+        {13, FM_ERROR_NOT_READY, FM_ERROR_NOT_READY},
+        {1000, FM_ERROR_NOT_READY, FM_ERROR_NOT_READY},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.property);
@@ -42,7 +42,7 @@ TEST_F(PropertyTest, WithTheReceiverOffOnlyAudioPathVolumeAndStatusWork) {
         EXPECT_EQ(FMSetProp(handle_, c.property, 50), c.setResult);
         uint32_t value = kUntouched;
         EXPECT_EQ(FMGetProp(handle_, c.property, &value), c.getResult);
-        if (c.getResult != 0) {
+        if (c.getResult != FM_ERROR_SUCCESS) {
             EXPECT_EQ(value, kUntouched);
             EXPECT_THAT(fm_test_stack::calls(), IsEmpty());
         }
@@ -70,8 +70,10 @@ TEST_F(PropertyTest, PoweredSettersPassTheValueAndFollowTheStacksResult) {
     const struct {
         uint32_t stackResult;
         uint32_t result;
-    } outcomes[] = {
-        {FMS_SUCCESSED, 0}, {FMS_PENDING, 0}, {FMS_FAILED, 87}, {FMS_INVALID_PARAMETER, 87}};
+    } outcomes[] = {{FMS_SUCCESSED, FM_ERROR_SUCCESS},
+                    {FMS_PENDING, FM_ERROR_SUCCESS},
+                    {FMS_FAILED, FM_ERROR_INVALID_PARAMETER},
+                    {FMS_INVALID_PARAMETER, FM_ERROR_INVALID_PARAMETER}};
     openPowered();
     for (const auto &c : cases) {
         for (const auto &o : outcomes) {
@@ -82,7 +84,7 @@ TEST_F(PropertyTest, PoweredSettersPassTheValueAndFollowTheStacksResult) {
             EXPECT_EQ(FMSetProp(handle_, c.property, c.value), o.result);
             std::vector<Call> expected = {{c.entry, {H, c.passed}}};
             // An accepted alternative-frequency setting restarts RDS reception.
-            if (c.property == FM_PROP_AF && o.result == 0)
+            if (c.property == FM_PROP_AF && o.result == FM_ERROR_SUCCESS)
                 expected.push_back({"FM_SetRDS", {H, 1}});
             EXPECT_EQ(fm_test_stack::calls(), expected);
             fm_test_stack::setResult(c.entry, FMS_SUCCESSED);
@@ -168,8 +170,11 @@ TEST_F(PropertyTest, ReadOnlyAndUnknownPropertiesWhilePowered) {
         uint32_t setResult;
         uint32_t getResult;
     } cases[] = {
-        {FM_PROP_RSSI, 87, 0}, {11, 50, 50},          {FM_PROP_STATUS, 87, 0},
-        {13, 50, 50},          {0xFFFFFFFFu, 50, 50},
+        {FM_PROP_RSSI, FM_ERROR_INVALID_PARAMETER, FM_ERROR_SUCCESS},
+        {11, FM_ERROR_NOT_SUPPORTED, FM_ERROR_NOT_SUPPORTED},
+        {FM_PROP_STATUS, FM_ERROR_INVALID_PARAMETER, FM_ERROR_SUCCESS},
+        {13, FM_ERROR_NOT_SUPPORTED, FM_ERROR_NOT_SUPPORTED},
+        {0xFFFFFFFFu, FM_ERROR_NOT_SUPPORTED, FM_ERROR_NOT_SUPPORTED},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.property);
@@ -263,14 +268,14 @@ TEST_F(PropertyTest, RefusedQueriesFailWithoutWritingTheResult) {
         const char *entry;
         uint32_t result;
     } cases[] = {
-        {FM_PROP_DEEMPHASIS, "FM_GetDemphMode", 31},
-        {FM_PROP_SEARCH_LEVEL, "FM_GetRSSISearchLevel", 31},
-        {FM_PROP_MONO_STEREO, "FM_GetMoSt", 31},
-        {FM_PROP_MUTE, "FM_GetMuteMode", 31},
-        {FM_PROP_STEREO_BLEND, "FM_GetMostBlend", 31},
-        {FM_PROP_RSSI, "FM_RssiGet", 87},
-        {FM_PROP_AUDIO_PATH, "FM_GetCurrentStatus", 31},
-        {FM_PROP_STATUS, "FM_GetCurrentStatus", 31},
+        {FM_PROP_DEEMPHASIS, "FM_GetDemphMode", FM_ERROR_GEN_FAILURE},
+        {FM_PROP_SEARCH_LEVEL, "FM_GetRSSISearchLevel", FM_ERROR_GEN_FAILURE},
+        {FM_PROP_MONO_STEREO, "FM_GetMoSt", FM_ERROR_GEN_FAILURE},
+        {FM_PROP_MUTE, "FM_GetMuteMode", FM_ERROR_GEN_FAILURE},
+        {FM_PROP_STEREO_BLEND, "FM_GetMostBlend", FM_ERROR_GEN_FAILURE},
+        {FM_PROP_RSSI, "FM_RssiGet", FM_ERROR_INVALID_PARAMETER},
+        {FM_PROP_AUDIO_PATH, "FM_GetCurrentStatus", FM_ERROR_GEN_FAILURE},
+        {FM_PROP_STATUS, "FM_GetCurrentStatus", FM_ERROR_GEN_FAILURE},
     };
     openPowered();
     for (const auto &c : cases) {
@@ -424,7 +429,7 @@ TEST_F(PropertyTest, PollingReportsBeforeTheWaitAreNotLost) {
 }
 
 // The two query time-outs: 5000 ms each.
-TEST_F(PropertyTest, UnansweredSignalStrengthTimesOutWith31) {
+TEST_F(PropertyTest, UnansweredSignalStrengthTimesOutWithGenFailure) {
     openPowered();
     fm_test_stack::clearAnswer("FM_RssiGet");
     uint32_t value = kUntouched;
@@ -432,7 +437,7 @@ TEST_F(PropertyTest, UnansweredSignalStrengthTimesOutWith31) {
     EXPECT_EQ(value, kUntouched);
 }
 
-TEST_F(PropertyTest, UnansweredQueryFailsWith31) {
+TEST_F(PropertyTest, UnansweredQueryFailsWithGenFailure) {
     // A report of another command does not end the wait either.
     openPowered();
     ASSERT_EQ(FMSetProp(handle_, FM_PROP_DEEMPHASIS, 1), FM_ERROR_SUCCESS);

@@ -92,7 +92,7 @@ TEST_F(SimulatorTest, AFailedTuneIsNotPublished) {
     PlatformCloseEvent(event);
 }
 
-TEST_F(SimulatorTest, ARefusedSeekFailsWith31) {
+TEST_F(SimulatorTest, ARefusedSeekFailsWithGenFailure) {
     openPowered("refuse:FM_Seek");
     for (uint32_t type : {FM_SEEK_UP, FM_SEEK_DOWN, FM_SEEK_STOP}) {
         SCOPED_TRACE(type);
@@ -145,7 +145,7 @@ TEST_F(SimulatorTest, QueriesAnswerWithTheReportedValue) {
     }
 }
 
-TEST_F(SimulatorTest, AFailedQueryFailsWith31) {
+TEST_F(SimulatorTest, AFailedQueryFailsWithGenFailure) {
     // fail:<entry>: the stack accepts the query, then answers it with status 1 "failed".
     std::string faults;
     for (const auto &q : kQueries)

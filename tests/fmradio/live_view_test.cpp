@@ -65,14 +65,15 @@ TEST(RenderScreen, LabelsTrafficMarksAPartialTextAndShowsAFailure) {
     st.station.ta = true;  // as ČRo Vltava sends: EON, no announcement
     st.station.radioText = "ArtCafe - Jak";
     st.station.radioTextPartial = true;
-    st.message = "cannot seek up: 31 (the stack refused to seek)";
+    st.message = "cannot seek up: 31 FM_ERROR_GEN_FAILURE (the stack refused to seek)";
     const std::string all = screenText(st);
     EXPECT_NE(all.find("  TP/TA  no TP, TA: EON, carries another station's traffic announcements"),
               std::string::npos)
         << all;
     EXPECT_EQ(all.find("traffic announcement now"), std::string::npos) << all;
     EXPECT_NE(all.find("  Text   ArtCafe - Jak (partial)"), std::string::npos) << all;
-    EXPECT_NE(all.find("  cannot seek up: 31 (the stack refused to seek)"), std::string::npos)
+    EXPECT_NE(all.find("  cannot seek up: 31 FM_ERROR_GEN_FAILURE (the stack refused to seek)"),
+              std::string::npos)
         << all;
 
     st.station.tp = true;

@@ -285,17 +285,17 @@ TEST(FmradioProcess, StackFailuresExitOneWithTheirMeaning) {
         std::string environment, args, message;
     } cases[] = {
         {"LD_LIBRARY_PATH=" + noStack.string(), "scan",
-         "fmradio: cannot open the FM session: 110 (no FM stack: libFMS_API.so was not found on "
-         "the library path)\n"},
+         "fmradio: cannot open the FM session: 110 FM_ERROR_OPEN_FAILED (no FM stack: "
+         "libFMS_API.so was not found on the library path)\n"},
         {"FM_SIM_FAULTS=refuse:FM_Init", "scan",
-         "fmradio: cannot open the FM session: 21 (the FM stack failed to initialise or to "
-         "create its session)\n"},
+         "fmradio: cannot open the FM session: 21 FM_ERROR_NOT_READY (the FM stack failed to "
+         "initialise or to create its session)\n"},
         {"FM_SIM_FAULTS=fail:FM_Enable", "listen 99.5",
-         "fmradio: cannot power the receiver on: 110 (the stack reported that the receiver did "
-         "not power on)\n"},
+         "fmradio: cannot power the receiver on: 110 FM_ERROR_OPEN_FAILED (the stack reported "
+         "that the receiver did not power on)\n"},
         {"FM_SIM_FAULTS=refuse:FM_Tune", "listen 99.5 --json",
-         "fmradio: cannot tune to 99.5 MHz: 87 (the stack refused the tune, or the frequency is "
-         "outside the band)\n"},
+         "fmradio: cannot tune to 99.5 MHz: 87 FM_ERROR_INVALID_PARAMETER (the stack refused the "
+         "tune, or the frequency is outside the band)\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.environment + " " + c.args);
@@ -321,7 +321,8 @@ TEST(FmradioProcess, FailedTuneAndRefusedSeekExitOne) {
     const ProcessResult seek =
         runShell(std::string("FM_SIM_FAULTS=refuse:FM_Seek ") + FMRADIO_BIN + " scan");
     EXPECT_EQ(seek.exitCode, 1);
-    EXPECT_NE(seek.err.find("fmradio: cannot seek up: 31 (the stack refused to seek)\n"),
+    EXPECT_NE(seek.err.find(
+                  "fmradio: cannot seek up: 31 FM_ERROR_GEN_FAILURE (the stack refused to seek)\n"),
               std::string::npos)
         << seek.err;
     EXPECT_EQ(seek.out, "");

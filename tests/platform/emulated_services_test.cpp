@@ -1,9 +1,8 @@
-#include <platform.hpp>
-#include <test_hooks.hpp>
-
 #include <gtest/gtest.h>
 
+#include <platform.hpp>
 #include <string>
+#include <test_hooks.hpp>
 #include <vector>
 
 namespace {
@@ -13,12 +12,12 @@ using namespace platform;
 TEST(Registry, WritesOnlyIntoExistingKeys) {
     hooks::registryReset();
     EXPECT_TRUE(registryWriteDword(u"ControlPanel\\Volume", u"Volume", 0x77777777));
-    EXPECT_TRUE(registryWriteDword(u"ControlPanel\\Notifications\\ShellOverrides",
-                                   u"SavedVolume", 5));
+    EXPECT_TRUE(
+        registryWriteDword(u"ControlPanel\\Notifications\\ShellOverrides", u"SavedVolume", 5));
     EXPECT_EQ(hooks::registryReadDword(u"ControlPanel\\Volume", u"Volume"), 0x77777777u);
-    EXPECT_EQ(hooks::registryReadDword(u"ControlPanel\\Notifications\\ShellOverrides",
-                                       u"SavedVolume"),
-              5u);
+    EXPECT_EQ(
+        hooks::registryReadDword(u"ControlPanel\\Notifications\\ShellOverrides", u"SavedVolume"),
+        5u);
 
     EXPECT_FALSE(registryWriteDword(u"ControlPanel\\Missing", u"Volume", 1));
     EXPECT_EQ(hooks::registryReadDword(u"ControlPanel\\Missing", u"Volume"), std::nullopt);
@@ -78,6 +77,25 @@ TEST(DebuggerOutput, SilentUntilAttached) {
     debugOutput(u"lost again");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], u"seen\r\n");
+}
+
+// The public sink: every line with the context given, none once detached or replaced.
+TEST(DebuggerOutput, PublicSinkGetsTheContextUntilReplaced) {
+    struct Lines {
+        std::vector<std::u16string> seen;
+        static void sink(const PlatformChar *text, void *context) {
+            static_cast<Lines *>(context)->seen.emplace_back(text);
+        }
+    } first, second;
+    PlatformAttachDebugger(&Lines::sink, &first);
+    debugOutput(u"one\r\n");
+    PlatformAttachDebugger(&Lines::sink, &second);
+    debugOutput(u"two\r\n");
+    PlatformAttachDebugger(nullptr, nullptr);
+    debugOutput(u"lost");
+    EXPECT_FALSE(debuggerAttached());
+    EXPECT_EQ(first.seen, std::vector<std::u16string>{u"one\r\n"});
+    EXPECT_EQ(second.seen, std::vector<std::u16string>{u"two\r\n"});
 }
 
 TEST(Modules, HandsetNameMapsToSharedObjectAndCanBeRedirected) {

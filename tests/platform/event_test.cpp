@@ -1,11 +1,11 @@
 #include <fm_platform.h>
-#include <platform.hpp>
-
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <selvor.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <platform.hpp>
 #include <thread>
 
 namespace {
@@ -54,12 +54,12 @@ TEST(AutoResetEvent, ClientCanPollItsDescriptor) {
 }
 
 TEST(LastError, IsPerThread) {
-    PlatformSetLastError(548);
+    PlatformSetLastError(FM_ERROR_ALREADY_ATTACHED);
     uint32_t other = 1;
     std::thread t([&] { other = PlatformGetLastError(); });
     t.join();
-    EXPECT_EQ(other, 0u);
-    EXPECT_EQ(PlatformGetLastError(), 548u);
+    EXPECT_EQ(other, FM_ERROR_SUCCESS);
+    EXPECT_EQ(PlatformGetLastError(), FM_ERROR_ALREADY_ATTACHED);
 }
 
 }  // namespace

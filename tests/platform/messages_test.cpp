@@ -1,8 +1,7 @@
 #include <fm_platform.h>
-#include <platform.hpp>
-
 #include <gtest/gtest.h>
 
+#include <platform.hpp>
 #include <thread>
 #include <vector>
 
@@ -25,13 +24,37 @@ TEST(Window, PostedMessagesArriveInOrder) {
     PlatformDestroyWindow(window);
 }
 
-TEST(Window, PostToNullFails) { EXPECT_FALSE(platform::postMessage(nullptr, 1, 0, 0)); }
+// The public functions given NULL: nothing happens, and the results say so at once.
+TEST(PublicHandles, NullIsRefusedWithoutWaiting) {
+    PlatformSetEvent(nullptr);
+    PlatformCloseEvent(nullptr);
+    PlatformDestroyWindow(nullptr);
+    EXPECT_EQ(PlatformWaitEvent(nullptr, PLATFORM_INFINITE), PLATFORM_WAIT_FAILED);
+    EXPECT_EQ(PlatformEventFd(nullptr), -1);
+    PlatformMessage m{7, 8, 9};
+    EXPECT_EQ(PlatformGetMessage(nullptr, &m, PLATFORM_INFINITE), 0);
+    EXPECT_EQ(m.message, 7u);
+    EXPECT_EQ(PlatformPendingMessages(nullptr), 0u);
+    void *window = PlatformCreateWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(platform::postMessage(window, 0x8001, 1, 2));
+    EXPECT_EQ(PlatformGetMessage(window, nullptr, PLATFORM_INFINITE), 0);
+    EXPECT_EQ(PlatformPendingMessages(window), 1u);
+    // A window destroyed with a message still queued drops it.
+    PlatformDestroyWindow(window);
+}
+
+TEST(Window, PostToNullFails) {
+    EXPECT_FALSE(platform::postMessage(nullptr, 1, 0, 0));
+}
 
 struct Counter {
     std::vector<int> seen;
 };
 
-void record(void *context) { static_cast<Counter *>(context)->seen.push_back(1); }
+void record(void *context) {
+    static_cast<Counter *>(context)->seen.push_back(1);
+}
 
 TEST(TimerMessages, DispatchRunsTheProcedureOnTheReceivingThread) {
     Counter counter;

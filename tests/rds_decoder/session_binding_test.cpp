@@ -80,5 +80,25 @@ TEST_F(RdsInitTest, FailureClosesWhatWasOpenedAndSetsTheLastError) {
     }
 }
 
+// A session the client opened itself keeps RdsInit out with FMOpen's reason; an RdsInit that
+// succeeds sets no last-error value, so the value of the failure before stays.
+TEST_F(RdsInitTest, AClientsOwnSessionKeepsItOutAndSuccessSetsNoLastError) {
+    FmHandle own = FMOpen(0);
+    ASSERT_NE(own, nullptr);
+    PlatformSetLastError(FM_ERROR_SUCCESS);
+    EXPECT_EQ(RdsInit(), nullptr);
+    EXPECT_EQ(PlatformGetLastError(), FM_ERROR_ALREADY_ATTACHED);
+    EXPECT_EQ(RdsExit(), -1);
+    EXPECT_EQ(stackCalls("FM_Init"), 1);  // the client's open only
+    EXPECT_EQ(FMClose(own), FM_ERROR_SUCCESS);
+
+    void *handle = RdsInit();
+    EXPECT_NE(handle, nullptr);
+    EXPECT_EQ(PlatformGetLastError(), FM_ERROR_ALREADY_ATTACHED);
+    EXPECT_EQ(RdsInit(), handle);  // while open: the same session
+    EXPECT_EQ(stackCalls("FM_Init"), 2);
+    EXPECT_EQ(RdsExit(), 0);
+}
+
 }  // namespace
 }  // namespace rdstest

@@ -1,11 +1,41 @@
 #include "errors.hpp"
 
 #include <selvor.h>
+#include <tavrin.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace fmradio {
 namespace {
 
-// The meaning that depends on the call; nullptr where the general one below fits.
+#define FMRADIO_ERROR_ROW(constant, meaning) \
+    { constant, #constant, meaning }
+
+constexpr ErrorName kErrorNames[] = {
+    FMRADIO_ERROR_ROW(FM_ERROR_SUCCESS, "no error"),
+    FMRADIO_ERROR_ROW(FM_ERROR_NOT_ENOUGH_MEMORY, "not enough memory for the FM session"),
+    FMRADIO_ERROR_ROW(FM_ERROR_DEVICE_NOT_FOUND, "an entry of the FM stack is missing"),
+    FMRADIO_ERROR_ROW(FM_ERROR_NOT_READY, "the receiver is not powered on"),
+    FMRADIO_ERROR_ROW(FM_ERROR_GEN_FAILURE,
+                      "the FM stack refused the request or did not answer in time"),
+    FMRADIO_ERROR_ROW(FM_ERROR_NOT_SUPPORTED, "not supported"),
+    FMRADIO_ERROR_ROW(FM_ERROR_INVALID_PARAMETER, "invalid parameter or session handle"),
+    FMRADIO_ERROR_ROW(FM_ERROR_OPEN_FAILED, "the FM stack could not be opened"),
+    FMRADIO_ERROR_ROW(RDS_ERROR_NO_PUMP_THREAD, "the RDS decoder could not start its thread"),
+    FMRADIO_ERROR_ROW(FM_ERROR_ALREADY_ATTACHED, "an FM session is already open"),
+    FMRADIO_ERROR_ROW(RDS_ERROR_NO_WAKE_EVENT, "the RDS decoder could not create its event"),
+};
+
+#undef FMRADIO_ERROR_ROW
+
+static_assert(std::is_sorted(std::begin(kErrorNames), std::end(kErrorNames),
+                             [](const ErrorName &a, const ErrorName &b) {
+                                 return a.number < b.number;
+                             }),
+              "kErrorNames is in ascending order");
+
+// The meaning that depends on the call; nullptr where the general one of the table fits.
 const char *meaningAfter(RadioCall call, uint32_t error) {
     switch (call) {
         case RadioCall::Open:
@@ -20,6 +50,8 @@ const char *meaningAfter(RadioCall call, uint32_t error) {
                     return "an FM session is already open in this process";
                 case FM_ERROR_INVALID_PARAMETER:
                     return "there is no FM receiver with that device index";
+                case FM_ERROR_GEN_FAILURE:
+                    return "the FM session could not be set up";
                 case FM_ERROR_SUCCESS:
                     return "the session could not be set up (no reason given)";
                 default:
@@ -54,35 +86,25 @@ const char *meaningAfter(RadioCall call, uint32_t error) {
     return nullptr;
 }
 
-const char *generalMeaning(uint32_t error) {
-    switch (error) {
-        case FM_ERROR_SUCCESS:
-            return "no error";
-        case FM_ERROR_DEVICE_NOT_FOUND:
-            return "an entry of the FM stack is missing";
-        case FM_ERROR_NOT_READY:
-            return "the receiver is not powered on";
-        case FM_ERROR_GEN_FAILURE:
-            return "the FM stack failed";
-        case FM_ERROR_NOT_SUPPORTED:
-            return "not supported";
-        case FM_ERROR_INVALID_PARAMETER:
-            return "invalid parameter or session handle";
-        case FM_ERROR_OPEN_FAILED:
-            return "the FM stack could not be opened";
-        case FM_ERROR_ALREADY_ATTACHED:
-            return "an FM session is already open";
-        default:
-            return "unknown error";
-    }
-}
-
 }  // namespace
 
+std::span<const ErrorName> errorNames() {
+    return kErrorNames;
+}
+
+const ErrorName *findErrorName(uint32_t error) {
+    const auto *row = std::lower_bound(
+        std::begin(kErrorNames), std::end(kErrorNames), error,
+        [](const ErrorName &entry, uint32_t number) { return entry.number < number; });
+    return row != std::end(kErrorNames) && row->number == error ? row : nullptr;
+}
+
 std::string describeError(RadioCall call, uint32_t error) {
+    const ErrorName *row = findErrorName(error);
+    if (row == nullptr) return std::to_string(error) + " (unknown error)";
     const char *meaning = meaningAfter(call, error);
-    if (meaning == nullptr) meaning = generalMeaning(error);
-    return std::to_string(error) + " (" + meaning + ")";
+    return std::to_string(error) + " " + row->name + " (" +
+           (meaning != nullptr ? meaning : row->meaning) + ")";
 }
 
 }  // namespace fmradio

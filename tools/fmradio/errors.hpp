@@ -1,9 +1,10 @@
-// What an error number of selvor means to someone running the radio. The same number means
-// different things after different calls (110 from opening the session is a missing stack,
-// from power-on a failed power-on), so the call is part of the question.
+// What an error number of selvor or tavrin means to someone running the radio. The same
+// number means different things after different calls (110 from opening the session is a
+// missing stack, from power-on a failed power-on), so the call is part of the question.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace fmradio {
@@ -18,8 +19,23 @@ enum class RadioCall {
     GetProperty,  // FMGetProp
 };
 
-// The number with its meaning after that call: "110 (no FM stack: libFMS_API.so was not
-// found on the library path)". Numbers selvor does not document give "N (unknown error)".
+// One error number that selvor.h or tavrin.h names: its constant and what it means after any
+// call.
+struct ErrorName {
+    uint32_t number;
+    const char *name;     // "FM_ERROR_GEN_FAILURE"
+    const char *meaning;  // "the FM stack refused the request or did not answer in time"
+};
+
+// Every named error number, in ascending order.
+std::span<const ErrorName> errorNames();
+
+// The row of error, or nullptr for a number neither library names.
+const ErrorName *findErrorName(uint32_t error);
+
+// The number with its name and its meaning after that call: "110 FM_ERROR_OPEN_FAILED (no FM
+// stack: libFMS_API.so was not found on the library path)". Numbers neither library names
+// give "N (unknown error)".
 std::string describeError(RadioCall call, uint32_t error);
 
 }  // namespace fmradio

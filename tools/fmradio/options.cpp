@@ -73,9 +73,9 @@ std::string usageText() {
            "  another station's traffic announcements (JSON \"traffic\": none, tp,\n"
            "  announcement, eon; \"tp\" and \"ta\" are the flags as sent).\n"
            "\n"
-           "Errors name the number selvor returned and its meaning, for example\n"
-           "  fmradio: cannot open the FM session: 110 (no FM stack: libFMS_API.so was not\n"
-           "  found on the library path)\n"
+           "Errors give the error number, its name and its meaning, for example\n"
+           "  fmradio: cannot open the FM session: 110 FM_ERROR_OPEN_FAILED (no FM stack:\n"
+           "  libFMS_API.so was not found on the library path)\n"
            "\n"
            "Exit status: 0 success; 1 the radio failed (no FM stack, power-on, a tune or\n"
            "seek the stack refused or failed, a bad station file); 2 bad command line.\n";
