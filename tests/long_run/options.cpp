@@ -45,7 +45,10 @@ Samples RSS and open file descriptors, prints them as a table, then judges growt
   --samples N          number of samples (default: one every 15 simulated minutes)
   --error-rate P       chance per block of an errored block (default 0.05)
   --garbage-rate P     chance per group of stray bytes before it (default 0.02)
-  --dwell S            simulated seconds on each frequency (default 45)
+  --dwell S            simulated seconds on each frequency (default 45; at x250 and more
+                       the stack sends RDS in chunks of some 30 simulated seconds, the
+                       first one a whole chunk after the tune, so a shorter dwell sees
+                       little RDS)
   --warmup-minutes M   simulated warm-up (default 60)
   --warmup-wall S      wall-clock warm-up in seconds (default 125 with the window client,
                        0 without)
