@@ -120,8 +120,9 @@ void controlLoop(FmHandle h, const RunOptions &o, TavrinClient &client, Clock::t
             break;
         }
         if (!client.waitFrequencyChange(seen, timeout)) {
-            failures.add(std::string(what) + " to " + std::to_string(step.kHz) +
-                         " kHz: no frequency change announced in time");
+            const std::string target =
+                step.kind == RadioStep::Seek ? "" : " to " + std::to_string(step.kHz) + " kHz";
+            failures.add(std::string(what) + target + ": no frequency change announced in time");
             break;
         }
         changes.fetch_add(1, std::memory_order_relaxed);
@@ -167,8 +168,9 @@ int run(const RunOptions &o) {
     GetterReader getters;
 
     const uint32_t sampleCount =
-        o.samples > 0 ? o.samples
-                      : static_cast<uint32_t>(o.hours * 3600 / kSampleEverySimSeconds) + 1;
+        o.samples > 0
+            ? o.samples
+            : std::max(2u, static_cast<uint32_t>(o.hours * 3600 / kSampleEverySimSeconds) + 1);
     const double sampleEverySim = o.hours * 3600 / (sampleCount - 1);
     std::printf(
         "long_run: %.2f simulated hours at x%.0f (about %.0f s of wall time), seed %u, "
