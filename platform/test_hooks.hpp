@@ -17,6 +17,9 @@ PLATFORM_API void useRealTickCount();
 
 // Points a handset file name at a shared object path; an empty path makes loading fail.
 PLATFORM_API void setModulePath(const std::u16string &fileName, const std::string &path);
+// Makes the loader's own search (after dlopen's) start from this directory instead of the
+// platform library's; cleared by clearModulePaths.
+PLATFORM_API void setModuleSearchBase(const std::string &directory);
 PLATFORM_API void clearModulePaths();
 // Makes findSymbol report these entry names as missing (a stack that lacks entries).
 PLATFORM_API void setHiddenSymbols(const std::vector<std::u16string> &names);

@@ -16,6 +16,7 @@ namespace {
 std::mutex overridesLock;
 std::map<std::u16string, std::string> overrides;  // guarded by overridesLock
 std::set<std::u16string> hiddenSymbols;           // guarded by overridesLock
+std::optional<std::string> searchBase;            // guarded by overridesLock
 
 std::string narrow(const char16_t *text) {
     std::string s;
@@ -43,6 +44,10 @@ std::optional<std::string> overridePath(const char16_t *fileName) {
 
 // The directory this library was loaded from: where the project's libraries sit together.
 std::string ownDirectory() {
+    {
+        std::lock_guard<std::mutex> guard(overridesLock);
+        if (searchBase) return *searchBase;
+    }
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void *>(&ownDirectory), &info) == 0 || info.dli_fname == nullptr)
         return {};
@@ -63,13 +68,17 @@ ModuleHandle loadLibrary(const char16_t *fileName) {
         path = sharedObjectName(narrow(fileName));
     }
     ModuleHandle module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr && path.find('/') == std::string::npos) {
-        // The run path of the caller is not searched when dlopen is interposed (as the
-        // sanitizers do): look beside this library as well, where the run path points.
-        const std::string beside = ownDirectory();
-        if (!beside.empty())
-            module = ::dlopen((beside + "/" + path).c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
+    if (module != nullptr || path.find('/') != std::string::npos) return module;
+    const std::string base = ownDirectory();
+    if (base.empty()) return nullptr;
+    // The run path of the caller is not searched when dlopen is interposed (as the
+    // sanitizers do): look beside this library as well, where the run path points.
+    module = ::dlopen((base + "/" + path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Last, the installed simulated stack: kept out of the library path so that a real
+    // stack (LD_LIBRARY_PATH, the system's directories, beside this library) always wins.
+    if (module == nullptr)
+        module = ::dlopen((base + "/" FM_FALLBACK_MODULE_SUBDIR "/" + path).c_str(),
+                          RTLD_NOW | RTLD_LOCAL);
     return module;
 }
 
@@ -95,6 +104,11 @@ void clearModulePaths() {
     std::lock_guard<std::mutex> guard(overridesLock);
     overrides.clear();
     hiddenSymbols.clear();
+    searchBase.reset();
+}
+void setModuleSearchBase(const std::string &directory) {
+    std::lock_guard<std::mutex> guard(overridesLock);
+    searchBase = directory;
 }
 void setHiddenSymbols(const std::vector<std::u16string> &names) {
     std::lock_guard<std::mutex> guard(overridesLock);

@@ -1,0 +1,54 @@
+# The project's shared libraries, built one way:
+#
+#   fm_add_shared_library(<name>
+#     SOURCES <file>...
+#     [VERSION_SCRIPT <map>]      the exported symbols; everything else stays local
+#     [PUBLIC_LIBS <lib>...]      what a client of the library links as well
+#     [PRIVATE_LIBS <lib>...]     what the library itself needs
+#     [CORE])                     also a static <name>_core of the same objects
+#
+# The sources compile once into <name>_objects, which sees the library's own folder and the
+# public headers. The shared library carries the SONAME lib<name>.so.1, hidden visibility (the
+# project default), --no-undefined where the build allows it, and the run path $ORIGIN, so that
+# an installed library finds the others beside it. <name>_core links the same objects for unit
+# tests that reach the internals. install(TARGETS) puts the library into the lib directory and
+# into the export set fmradio_handset_targets; a client sees include/ only.
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+
+function(fm_add_shared_library name)
+  cmake_parse_arguments(L "CORE" "VERSION_SCRIPT" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  if(L_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "fm_add_shared_library(${name}): unknown arguments ${L_UNPARSED_ARGUMENTS}")
+  endif()
+
+  add_library(${name}_objects OBJECT ${L_SOURCES})
+  target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+                             ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(${name}_objects PUBLIC ${L_PUBLIC_LIBS} ${L_PRIVATE_LIBS})
+
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  add_library(fmradio::${name} ALIAS ${name})
+  target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+                             $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_libraries(${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1
+                        BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+  target_link_options(${name} PRIVATE -Wl,--enable-new-dtags)
+  target_link_options(${name} PRIVATE ${FM_NO_UNDEFINED})
+  if(L_VERSION_SCRIPT)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${L_VERSION_SCRIPT})
+    target_link_options(${name} PRIVATE -Wl,--version-script=${L_VERSION_SCRIPT})
+  endif()
+
+  if(L_CORE)
+    add_library(${name}_core STATIC $<TARGET_OBJECTS:${name}_objects>)
+    target_include_directories(${name}_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+                               ${PROJECT_SOURCE_DIR}/include)
+    target_link_libraries(${name}_core PUBLIC ${L_PUBLIC_LIBS} ${L_PRIVATE_LIBS})
+  endif()
+
+  install(TARGETS ${name} EXPORT fmradio_handset_targets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+                  NAMELINK_COMPONENT development)
+endfunction()

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and uses it as a user would: the layout, a C99
+# client built with find_package and with pkg-config, both run on the installed simulated
+# stack, another stack chosen by LD_LIBRARY_PATH, and the installed fmradio.
+# Usage: install_test.sh BUILD_DIR WORK_DIR CMAKE GENERATOR MAKE_PROGRAM C_COMPILER [C_FLAGS]
+set -euo pipefail
+build=$1 work=$2 cmake=$3 generator=$4 make_program=$5 cc=$6 cflags=${7:-}
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+unset LD_LIBRARY_PATH PKG_CONFIG_PATH
+export FM_SIM_SPEED=20
+
+check() {  # check DESCRIPTION COMMAND...: fails the test with the description
+  local what=$1
+  shift
+  if ! "$@"; then
+    echo "FAILED: $what"
+    exit 1
+  fi
+}
+
+"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
+libdir=$(find "$prefix" -name libtavrin.so.1 -printf '%h\n' | head -n 1)
+check "libtavrin.so.1 installed" test -n "$libdir"
+for lib in fmplatform selvor tavrin; do
+  check "lib$lib.so and its SONAME link" test -L "$libdir/lib$lib.so" -a -L "$libdir/lib$lib.so.1"
+done
+for header in fm_platform.h selvor.h tavrin.h fms_api.h; do
+  check "$header installed" test -f "$prefix/include/$header"
+done
+check "the simulated stack in its subdirectory" test -f "$libdir/fmradio-sim/libFMS_API.so"
+check "no stack beside the libraries" test ! -e "$libdir/libFMS_API.so"
+check "no internal header installed" test ! -e "$prefix/include/platform.hpp"
+
+runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p; s/.*(RPATH).*\[\(.*\)\]/\1/p'; }
+check "fmradio's run path is relative" \
+  test "$(runpath "$prefix/bin/fmradio")" = "\$ORIGIN/$(realpath --relative-to="$prefix/bin" "$libdir")"
+check "tavrin's run path is its own directory" test "$(runpath "$libdir/libtavrin.so.1")" = '$ORIGIN'
+
+# Which copy of a library a run loaded, from the dynamic loader's own account.
+check_loaded() {  # check_loaded RUN FILE_NAME EXPECTED_PATH
+  local got
+  got=$(sed -n "s/.*calling init: \(.*\/$2\)\$/\1/p" "$work/$1.err" | head -n 1)
+  if [ -z "$got" ] || [ "$(realpath -m "$got")" != "$(realpath -m "$3")" ]; then
+    echo "FAILED: $1 loaded $2 from '$got', expected $3"
+    exit 1
+  fi
+}
+check_stack() { check_loaded "$1" libFMS_API.so "$2"; }
+
+run_client() {  # run_client NAME BINARY [ENV...]: runs it with the loader's trace
+  local name=$1 binary=$2
+  shift 2
+  if ! env "$@" LD_DEBUG=libs "$binary" > "$work/$name.out" 2> "$work/$name.err"; then
+    grep -v '^ *[0-9]*:' "$work/$name.err" || true
+    echo "FAILED: $name exited non-zero"
+    exit 1
+  fi
+  check "$name printed the station's PS" grep -qx 'PS RADIOKAT' "$work/$name.out"
+}
+
+# find_package(fmradio_handset) and fmradio::tavrin.
+"$cmake" -S "$here/client" -B "$work/cmake-client" -G "$generator" \
+  -DCMAKE_MAKE_PROGRAM="$make_program" -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$cflags" \
+  -DCMAKE_PREFIX_PATH="$prefix" > "$work/cmake-client.log"
+"$cmake" --build "$work/cmake-client" > "$work/cmake-client-build.log"
+run_client cmake-client "$work/cmake-client/client"
+check_stack cmake-client "$libdir/fmradio-sim/libFMS_API.so"
+
+# pkg-config --cflags --libs tavrin; the run path is the user's choice.
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+# shellcheck disable=SC2046,SC2086
+"$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror $cflags "$here/client/client.c" -o "$work/pc-client" \
+  $(pkg-config --cflags --libs tavrin) -Wl,-rpath,"$(pkg-config --variable=libdir tavrin)"
+run_client pc-client "$work/pc-client"
+check_stack pc-client "$libdir/fmradio-sim/libFMS_API.so"
+
+# Another stack on LD_LIBRARY_PATH wins over the installed one.
+mkdir -p "$work/other-stack"
+cp "$libdir/fmradio-sim/libFMS_API.so" "$work/other-stack/"
+run_client other-stack "$work/pc-client" LD_LIBRARY_PATH="$work/other-stack"
+check_stack other-stack "$work/other-stack/libFMS_API.so"
+
+# The installed radio finds its libraries and the stack by itself.
+LD_DEBUG=libs "$prefix/bin/fmradio" listen 99.5 --seconds 2 > "$work/fmradio.out" 2> "$work/fmradio.err"
+check "the installed fmradio decoded the PS" grep -q ' ps  *RADIOKAT$' "$work/fmradio.out"
+check_stack fmradio "$libdir/fmradio-sim/libFMS_API.so"
+check_loaded fmradio libtavrin.so.1 "$libdir/libtavrin.so.1"
+echo "installed into $prefix: the clients and fmradio ran on the installed stack"

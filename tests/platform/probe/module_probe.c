@@ -1,0 +1,4 @@
+/* A loadable module that tells which of its copies was loaded. */
+__attribute__((visibility("default"))) const char *fm_probe_variant(void) {
+    return FM_PROBE_VARIANT;
+}
