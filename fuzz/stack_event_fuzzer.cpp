@@ -186,11 +186,14 @@ class Run {
         constexpr int kGroups = 4;
         std::vector<uint8_t> stream;
         for (int g = 0; g < kGroups; ++g) {
-            const uint16_t blocks[4] = {kPi, static_cast<uint16_t>(g), 0x2020, 0x4142};
-            for (int k = 0; k < 4; ++k) {
+            const uint16_t blocks[FMS_RDS_BLOCKS_PER_GROUP] = {kPi, static_cast<uint16_t>(g),
+                                                               0x2020, 0x4142};
+            const uint8_t status[FMS_RDS_BLOCKS_PER_GROUP] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B,
+                                                              FMS_RDS_BLOCK_C, FMS_RDS_BLOCK_D};
+            for (size_t k = 0; k < FMS_RDS_BLOCKS_PER_GROUP; ++k) {
                 stream.push_back(static_cast<uint8_t>(blocks[k] >> 8));
                 stream.push_back(static_cast<uint8_t>(blocks[k]));
-                stream.push_back(static_cast<uint8_t>(0x20 + (k == 3 ? 4 : k)));
+                stream.push_back(status[k]);
             }
         }
         deliver(rdsRecord(stream.data(), static_cast<uint16_t>(stream.size())));

@@ -17,8 +17,9 @@ using selvor::FmSession;
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kStreamBytes = 12 * 16384;  // 192 KiB of groups
-constexpr uint8_t kBlockIds[4] = {0x20, 0x21, 0x22, 0x24};
-constexpr uint8_t kErroredBit = 0x08;
+constexpr uint8_t kBlockIds[4] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C,
+                                  FMS_RDS_BLOCK_D};
+constexpr uint8_t kErroredBit = FMS_RDS_BLOCK_ERROR;
 
 enum class Kind { Clean, TenPercentErrored, Garbage };
 

@@ -23,8 +23,9 @@ struct Group {
     bool operator==(const Group &) const = default;
 };
 
-inline constexpr uint8_t kBlockIds[4] = {0x20, 0x21, 0x22, 0x24};
-inline constexpr uint8_t kErroredBit = 0x08;
+inline constexpr uint8_t kBlockIds[4] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C,
+                                         FMS_RDS_BLOCK_D};
+inline constexpr uint8_t kErroredBit = FMS_RDS_BLOCK_ERROR;
 inline constexpr uint32_t kBlockErrorFlags[4] = {RDS_BLOCK_A_ERRORED, RDS_BLOCK_B_ERRORED,
                                                  RDS_BLOCK_C_ERRORED, RDS_BLOCK_D_ERRORED};
 
