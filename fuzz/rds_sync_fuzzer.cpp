@@ -25,7 +25,7 @@ namespace {
 using namespace fuzz;
 using namespace fuzz::sync_input;
 
-constexpr size_t kGroupBytes = 12;
+constexpr size_t kGroupBytes = FMS_RDS_BYTES_PER_GROUP;
 constexpr size_t kBlockBytes = 3;
 constexpr int32_t kMaxHeldBytes = 26;
 // Status bytes A to D of a clean group, and the bit that marks a block errored.

@@ -4,6 +4,7 @@
 // it hands out or posts is well formed and readable for as long as selvor.h says, the results
 // of the calls are the documented ones, and the session still works at the end.
 #include <fm_platform.h>
+#include <fms_api.h>
 #include <selvor.h>
 
 #include <allocation.hpp>
@@ -36,7 +37,7 @@ constexpr uint8_t kPropertyIds = 14;  // 0 to 12 and one beyond
 constexpr uint8_t kSeekTypes = 4;
 // What a fruitless search keeps of a chunk, at most: one byte short of two groups and a block.
 constexpr int32_t kMaxHeldBytes = 26;
-constexpr uint32_t kMaxGroupsPerChunk = (UINT16_MAX + kMaxHeldBytes) / 12;
+constexpr uint32_t kMaxGroupsPerChunk = (UINT16_MAX + kMaxHeldBytes) / FMS_RDS_BYTES_PER_GROUP;
 constexpr uint32_t kUntouched = 0xDEADBEEF;
 constexpr size_t kDebugLineUnits = 256;
 

@@ -68,7 +68,8 @@ inline Group groupOf(const RdsGroupRecord &r) {
 
 // Feeds one chunk through feedRdsBytes with an output array sized as the caller must.
 inline std::vector<Group> feed(FmSession &session, const Bytes &chunk) {
-    const size_t room = static_cast<size_t>(session.rdsHeld + chunk.size()) / 12;
+    const size_t room =
+        static_cast<size_t>(session.rdsHeld + chunk.size()) / FMS_RDS_BYTES_PER_GROUP;
     std::vector<RdsGroupRecord> out(room == 0 ? 1 : room);
     const int n = session.feedRdsBytes(chunk.data(), static_cast<int>(chunk.size()), out.data());
     EXPECT_LE(static_cast<size_t>(n), room);

@@ -255,10 +255,13 @@ TEST_F(StackTest, CurrentStatusFillsFrequencyFlagsAndAudioPathSynchronously) {
 // The stream as groups, for a stream without garbage (which keeps it aligned).
 std::vector<std::array<uint16_t, 4>> groupsOf(const std::vector<uint8_t> &bytes) {
     std::vector<std::array<uint16_t, 4>> groups;
-    for (size_t at = 0; at + 12 <= bytes.size(); at += 12) {
+    for (size_t at = 0; at + FMS_RDS_BYTES_PER_GROUP <= bytes.size();
+         at += FMS_RDS_BYTES_PER_GROUP) {
         std::array<uint16_t, 4> g{};
-        for (int k = 0; k < 4; ++k)
-            g[k] = static_cast<uint16_t>((bytes[at + 3 * k] << 8) | bytes[at + 3 * k + 1]);
+        for (size_t k = 0; k < FMS_RDS_BLOCKS_PER_GROUP; ++k) {
+            const uint8_t *block = &bytes[at + k * FMS_RDS_BYTES_PER_BLOCK];
+            g[k] = static_cast<uint16_t>((block[FMS_RDS_DATA_HIGH] << 8) | block[FMS_RDS_DATA_LOW]);
+        }
         groups.push_back(g);
     }
     return groups;
@@ -281,7 +284,8 @@ TEST_F(StackTest, RdsComesAsThreeBytesPerBlockInChunksThatIgnoreGroupBoundaries)
     EXPECT_EQ(types, (std::set<unsigned>{0 /*0A*/, 4 /*2A*/, 8 /*4A*/, 16 /*8A*/, 28 /*14A*/}));
     const auto sizes = client().locked([&] { return client().chunkSizes; });
     EXPECT_GT(std::set<size_t>(sizes.begin(), sizes.end()).size(), 3u);
-    EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(), [](size_t s) { return s % 12 != 0; }));
+    EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(),
+                            [](size_t s) { return s % FMS_RDS_BYTES_PER_GROUP != 0; }));
 }
 
 TEST_F(StackTest, NoRdsWhileRdsIsOffOrOnAStationWithoutIt) {
@@ -318,7 +322,8 @@ TEST_F(StackTest, BlockErrorsSetTheErrorBitAndDamageTheData) {
             if (status & kErroredBit) {
                 ++errored;
                 const uint16_t data = static_cast<uint16_t>((bytes[i] << 8) | bytes[i + 1]);
-                if ((i / 3) % 4 == 0 && data != 0x5A34) ++damagedA;
+                if ((i / FMS_RDS_BYTES_PER_BLOCK) % FMS_RDS_BLOCKS_PER_GROUP == 0 && data != 0x5A34)
+                    ++damagedA;
             }
         }
         const double share = static_cast<double>(errored) / static_cast<double>(blocks);

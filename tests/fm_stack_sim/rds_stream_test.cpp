@@ -87,7 +87,7 @@ TEST(RdsPacer, RealRateIs1187AndAHalfBitsPerSecondScaledBySpeed) {
         EXPECT_DOUBLE_EQ(pacer.secondsFor(12), 12 / c.bytesPerSecond);
     }
     // About 11.4 groups a second at the real rate.
-    EXPECT_NEAR(RdsPacer(1, 1).bytesPerSecond() / 12, 11.42, 0.01);
+    EXPECT_NEAR(RdsPacer(1, 1).bytesPerSecond() / FMS_RDS_BYTES_PER_GROUP, 11.42, 0.01);
 }
 
 TEST(RdsPacer, ChunksVaryInLengthAndIgnoreGroupBoundaries) {
@@ -101,7 +101,7 @@ TEST(RdsPacer, ChunksVaryInLengthAndIgnoreGroupBoundaries) {
             EXPECT_GE(n, 7u);
             EXPECT_LE(n, pacer.maxChunkBytes());
             sizes.insert(n);
-            unaligned += n % 12 != 0;
+            unaligned += n % FMS_RDS_BYTES_PER_GROUP != 0;
         }
         EXPECT_GT(sizes.size(), 20u);
         EXPECT_GT(unaligned, 100u);
