@@ -47,15 +47,16 @@
  * therefore be safe to call from any thread, also concurrently, and the stack must hold no
  * lock of its own across a call of the callback that those entries need.
  *
- * After FM_Destroy and FM_Deinit. Once FM_Destroy has returned, no event of the session is
- * delivered any more, from any thread; answers still pending are dropped. Once FM_Deinit has
- * returned, no thread of the stack runs and the callback is never called again: the library is
- * unloaded next. Events delivered from inside either call, before it returns, are still
- * handled. selvor does not examine the results of FM_Destroy and FM_Deinit, so both must clean
- * up even when they report a failure.
+ * After FM_Destroy and FM_Deinit. selvor calls FM_Deinit straight after FM_Destroy and then
+ * unloads the library. Once FM_Deinit has returned, whatever it or FM_Destroy returned (selvor
+ * examines neither result), no thread of the stack runs, nothing is pending and the callback
+ * is never called again. Once FM_Destroy has returned successfully, no event of the session
+ * is delivered any more, from any thread. Events delivered before, also from inside either
+ * call, are still handled.
  *
  * Timing. selvor waits at most 5000 ms for the answers it waits for (power on and off, the
- * queries); later answers are ignored. The others it does not wait for.
+ * queries). An answer that comes later ends no wait; selvor still records what it reports
+ * (the power state, a queried value).
  *
  * The RDS byte stream. While the receiver is on, tuned and RDS is switched on (FM_SetRDS), the
  * stack hands over the received RDS data as raw bytes in FMS_EVENT_RDS_DATA events: three

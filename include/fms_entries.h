@@ -54,9 +54,11 @@ FMS_ENTRY(uint32_t, FM_Init, (void))
 FMS_ENTRY(uint32_t, FM_Deinit, (void))
 
 /* Ends the session of h; selvor calls it while closing, right after FM_Disable, without
- * waiting for that power-off answer. The result is not examined. Once it returns, no event of
- * the session may be delivered any more, from any thread: answers still pending are dropped.
- * Events delivered from inside it, before it returns, are still handled. */
+ * waiting for that power-off answer, and calls FM_Deinit next. The result is not examined.
+ * Once it has returned successfully, no event of the session may be delivered any more, from
+ * any thread: answers still pending are dropped. A stack that fails it must still stop
+ * everything by the time FM_Deinit returns. Events delivered from inside it, before it
+ * returns, are still handled. */
 FMS_ENTRY(uint32_t, FM_Destroy, (FmStackHandle h))
 
 /* Powers the receiver on. Answered by FMS_CMD_POWER_ON: status FMS_SUCCESSED, or
