@@ -75,12 +75,13 @@ FMS_ENTRY(uint32_t, FM_Enable, (FmStackHandle h))
  * FM_ERROR_GEN_FAILURE), not when it closes. The result is not examined. */
 FMS_ENTRY(uint32_t, FM_Disable, (FmStackHandle h))
 
-/* Sets the mute mode. selvor sends 0 or 2 on most handsets (0 muted, 2 sound on) and 1 or 2
- * on the handset model that reads the codes the other way (1 sound on, 2 muted); a stack
- * keeps the code as given and reports it back through FM_GetMuteMode. Called when the client
- * mutes or unmutes, when it powers on (sound on) and off (muted), and when it closes (muted).
- * May be answered by FMS_CMD_SET_MUTE; selvor does not wait for it. Refused: the client's
- * FMSetProp gets FM_ERROR_INVALID_PARAMETER. */
+/* Sets the mute mode. selvor sends 0 for muted and 2 for sound on on most handsets, and 2
+ * for muted and 1 for sound on on the handset model that reads the codes the other way; a
+ * stack keeps the code as given and reports it back through FM_GetMuteMode. Called when the
+ * client mutes or unmutes, when it powers on (sound on) and off (muted), and when it closes
+ * (muted). May be answered by FMS_CMD_SET_MUTE; selvor does not wait for it. Refused: the
+ * client's FMSetProp gets FM_ERROR_INVALID_PARAMETER; during power changes and the close not
+ * examined. */
 FMS_ENTRY(uint32_t, FM_MuteRadio, (FmStackHandle h, uint32_t mode))
 
 /* Not called by selvor; only its presence is required. Its arguments and answer are the
@@ -169,10 +170,10 @@ FMS_ENTRY(uint32_t, FM_SetVolume, (FmStackHandle h, int16_t level, uint32_t rese
 FMS_ENTRY(uint32_t, FM_GetVolume, (FmStackHandle h))
 
 /* Asks for the mute mode. Answered by FMS_CMD_GET_MUTE_MODE with the code last set with
- * FM_MuteRadio in value, which selvor reads as muted or not by the handset's codes. selvor
- * waits for the answer, at most 5000 ms: an answer with status FMS_SUCCESSED gives the client
- * the value, any other status or no answer in time gives it FM_ERROR_GEN_FAILURE. Refused:
- * FM_ERROR_GEN_FAILURE, and selvor does not wait. */
+ * FM_MuteRadio in value. selvor reads a code other than 0 as muted on most handsets, and only
+ * the code 2 on the other model. selvor waits for the answer, at most 5000 ms: an answer with
+ * status FMS_SUCCESSED gives the client the value, any other status or no answer in time gives
+ * it FM_ERROR_GEN_FAILURE. Refused: FM_ERROR_GEN_FAILURE, and selvor does not wait. */
 FMS_ENTRY(uint32_t, FM_GetMuteMode, (FmStackHandle h))
 
 /* Asks for the mono/stereo mode. Answered by FMS_CMD_GET_MOST with the mode last set with
