@@ -5,8 +5,8 @@
  * This is the only list of the entries. Define FMS_ENTRY(ret, name, params) and include this
  * file to expand one row per entry; it has no include guard on purpose and undefines nothing.
  * fms_api.h declares the entries from it, selvor builds its table of resolved entries from it,
- * and the simulated stack's export list is read from it by the build (rows start a line with
- * FMS_ENTRY and name the entry second).
+ * and the simulated stack's export list is read from it by the build (each row starts a line
+ * with FMS_ENTRY and names its entry second, on that line).
  *
  * The model the entries share (the handle, the order of the lifecycle calls, the event
  * callback, threads, results and statuses) is described at the top of fms_api.h. In the rows
@@ -39,7 +39,8 @@ FMS_ENTRY(uint32_t, FM_GetCurrentStatus, (FmStackHandle h, uint32_t status[3]))
  * FM_ERROR_NOT_READY, and selvor calls FM_Deinit next. Events delivered before FM_Create has
  * returned are ignored. Only one session exists at a time: a stack may refuse a second
  * FM_Create (the simulated stack answers FMS_FAILED_ALREADY_PENDING). */
-FMS_ENTRY(uint32_t, FM_Create, (uint32_t *createWord, FmStackCallback callback, FmStackHandle *handle))
+FMS_ENTRY(uint32_t, FM_Create,
+          (uint32_t *createWord, FmStackCallback callback, FmStackHandle *handle))
 
 /* Initialises the stack library; the first call after the library was loaded, and again
  * before each FM_Create after an FM_Deinit. Completes at once; 0 (FMS_SUCCESSED) is success.
@@ -70,9 +71,10 @@ FMS_ENTRY(uint32_t, FM_Destroy, (FmStackHandle h))
  * only as a missing answer. */
 FMS_ENTRY(uint32_t, FM_Enable, (FmStackHandle h))
 
-/* Powers the receiver off; no RDS data follows until the next power-on. Answered by FMS_CMD_POWER_OFF; every status counts as off (value not read). selvor waits for
- * it when the client powers off (with no answer within 5000 ms the client gets
- * FM_ERROR_GEN_FAILURE), not when it closes. The result is not examined. */
+/* Powers the receiver off; no RDS data follows until the next power-on. Answered by
+ * FMS_CMD_POWER_OFF; every status counts as off (value not read). selvor waits for it when
+ * the client powers off (with no answer within 5000 ms the client gets FM_ERROR_GEN_FAILURE),
+ * not when it closes. The result is not examined. */
 FMS_ENTRY(uint32_t, FM_Disable, (FmStackHandle h))
 
 /* Sets the mute mode. selvor sends 0 for muted and 2 for sound on on most handsets, and 2
