@@ -1,13 +1,15 @@
 // Display names of the stack's command and status codes, for the command-status debug line.
 #pragma once
 
+#include <fms_api.h>
+
 #include <cstdint>
 
 namespace selvor {
 
 // The highest codes the debug line names; above them it writes the invalid-command line.
-inline constexpr uint32_t kLastCommandCode = 32;
-inline constexpr uint32_t kLastStatusCode = 13;
+inline constexpr uint32_t kLastCommandCode = FMS_CMD_LAST;
+inline constexpr uint32_t kLastStatusCode = FMS_STATUS_LAST;
 
 // Shown for the known codes that have no name (command 32, status 13).
 inline constexpr const char16_t *kUnnamedCode = u"(unnamed)";

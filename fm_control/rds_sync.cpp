@@ -1,5 +1,8 @@
 // RDS block synchroniser: cuts the stack's raw byte stream (3 bytes a block, 12 a group)
 // into checked groups. Every function here runs with notifyLock held.
+#include <fms_api.h>
+#include <selvor.h>
+
 #include <cstring>
 #include <limits>
 
@@ -9,29 +12,36 @@
 namespace selvor {
 namespace {
 
-constexpr ptrdiff_t kGroupBytes = 12;
-// Offsets of the four blocks within a group; a block is data high, data low, status.
-constexpr ptrdiff_t kBlockB = 3;
-constexpr ptrdiff_t kBlockC = 6;
-constexpr ptrdiff_t kBlockD = 9;
-constexpr ptrdiff_t kStatusByte = 2;
+constexpr ptrdiff_t kGroupBytes = FMS_RDS_BYTES_PER_GROUP;
+// Offsets of the four blocks within a group, and of the parts of a block.
+constexpr ptrdiff_t kBlockB = 1 * FMS_RDS_BYTES_PER_BLOCK;
+constexpr ptrdiff_t kBlockC = 2 * FMS_RDS_BYTES_PER_BLOCK;
+constexpr ptrdiff_t kBlockD = 3 * FMS_RDS_BYTES_PER_BLOCK;
+constexpr ptrdiff_t kDataHigh = FMS_RDS_DATA_HIGH;
+constexpr ptrdiff_t kDataLow = FMS_RDS_DATA_LOW;
+constexpr ptrdiff_t kStatusByte = FMS_RDS_STATUS;
 // A search hit needs two accepted groups and the block-A data of a third.
-constexpr ptrdiff_t kSearchWindow = 26;
+constexpr ptrdiff_t kSearchWindow = 2 * kGroupBytes + 2;
 // What a fruitless search keeps: one byte short of a window, so the next chunk completes it.
-constexpr int32_t kSearchCarry = 25;
+constexpr int32_t kSearchCarry = kSearchWindow - 1;
 constexpr int32_t kGrowthSlack = 16;
 constexpr uint16_t kGroupRecordSize = sizeof(RdsGroupRecord);
 
 // Status bytes A, B, C, D packed high to low, all four blocks clean.
-constexpr uint32_t kCleanStatusWord = 0x20212224;
-// Bit 3 of each status byte marks an errored block.
-constexpr uint32_t kIgnoreErrorBits = 0xF7F7F7F7;
+constexpr uint32_t kCleanStatusWord =
+    FMS_RDS_BLOCK_A << 24 | FMS_RDS_BLOCK_B << 16 | FMS_RDS_BLOCK_C << 8 | FMS_RDS_BLOCK_D;
+static_assert(kCleanStatusWord == 0x20212224);
+// The error bit of each status byte, and every other bit.
+constexpr uint32_t kErrorBits = FMS_RDS_BLOCK_ERROR * 0x01010101u;
+constexpr uint32_t kIgnoreErrorBits = ~kErrorBits;
 // (word >> 2) moves each byte's error bit to bit 1 of the same byte.
 constexpr unsigned kErrorBitShift = 2;
-constexpr uint32_t kErrorFlagBits = 0x02020202;
+constexpr uint32_t kErrorFlagBits = kErrorBits >> kErrorBitShift;
+static_assert(kErrorFlagBits == (RDS_BLOCK_A_ERRORED | RDS_BLOCK_B_ERRORED | RDS_BLOCK_C_ERRORED |
+                                 RDS_BLOCK_D_ERRORED));
 
 inline uint16_t blockValue(const uint8_t *block) {
-    return static_cast<uint16_t>((block[0] << 8) | block[1]);
+    return static_cast<uint16_t>((block[kDataHigh] << 8) | block[kDataLow]);
 }
 
 // The four status bytes, A in the high byte.
@@ -72,7 +82,8 @@ bool FmSession::checkGroupStatus(const uint8_t *at, uint32_t *flags) const {
 }
 
 bool FmSession::sameBlockA(const uint8_t *at) const {
-    return at[0] == at[kGroupBytes] && at[1] == at[kGroupBytes + 1];
+    return at[kDataHigh] == at[kGroupBytes + kDataHigh] &&
+           at[kDataLow] == at[kGroupBytes + kDataLow];
 }
 
 void FmSession::resetRdsSync() {

@@ -2,6 +2,9 @@
 // frequency reports (RDS data is the notification queue's).
 #include "stack_events.hpp"
 
+#include <fms_api.h>
+
+#include <cstddef>
 #include <platform.hpp>
 #include <utf16_format.hpp>
 
@@ -15,15 +18,23 @@
 namespace selvor {
 namespace {
 
-constexpr uint8_t kFirstEventType = 1;
-constexpr uint8_t kLastEventType = 8;
+// Types outside this range are invalid; inside it, those without a handler are ignored.
+constexpr uint8_t kFirstEventType = FMS_EVENT_COMMAND_STATUS;
+constexpr uint8_t kLastEventType = FMS_EVENT_RDS_DATA;
 
-// Payload offsets of the events' fields.
-constexpr size_t kStatusCommandAt = 0;
-constexpr size_t kStatusCodeAt = 1;
-constexpr size_t kStatusValueAt = 4;
-constexpr size_t kFrequencyEventAt = 4;
-constexpr size_t kFrequencyReportAt = 8;
+// Payload offsets of the events' fields, from the records' layout.
+constexpr size_t payloadOffset(size_t recordOffset) {
+    return recordOffset - FMS_EVENT_PAYLOAD_OFFSET;
+}
+constexpr size_t kStatusCommandAt = payloadOffset(offsetof(FmStackCommandStatusEvent, command));
+constexpr size_t kStatusCodeAt = payloadOffset(offsetof(FmStackCommandStatusEvent, status));
+constexpr size_t kStatusValueAt = payloadOffset(offsetof(FmStackCommandStatusEvent, value));
+constexpr size_t kFrequencyEventAt = payloadOffset(offsetof(FmStackFrequencyEvent, frequency));
+constexpr size_t kFrequencyReportAt =
+    payloadOffset(offsetof(FmStackFrequencyReportEvent, frequency));
+constexpr size_t kByteEventAt = payloadOffset(offsetof(FmStackByteEvent, value));
+static_assert(kStatusCommandAt == 0 && kStatusCodeAt == 1 && kStatusValueAt == 4 &&
+              kFrequencyEventAt == 4 && kFrequencyReportAt == 8 && kByteEventAt == 0);
 
 // The stack's multi-byte values are little-endian.
 uint32_t readWord(const uint8_t *at) {
@@ -97,7 +108,7 @@ uint32_t onStackEvent(const void *event) {
                 session->onEventType5(payload);
                 break;
             case FMS_EVENT_TYPE7:
-                session->onEventType7(payload[0]);
+                session->onEventType7(payload[kByteEventAt]);
                 break;
             case FMS_EVENT_RDS_DATA:
                 session->onRdsData(payload);

@@ -30,7 +30,7 @@ FaultEvents::FaultEvents() {
     const GroupHeader header{kFaultPi, false, 0};
     for (unsigned n = 0; n < kPsGroups; ++n)
         encoder.encode(group0A(header, false, true, 0, n % 4, kFaultPs), &rdsBytes_);
-    rdsBytes_.resize(rdsBytes_.size() - kBytesPerBlock);
+    rdsBytes_.resize(rdsBytes_.size() - FMS_RDS_BYTES_PER_BLOCK);
 
     const auto status = [&](uint8_t command, uint8_t code, uint32_t value) {
         FmStackCommandStatusEvent e{};

@@ -16,7 +16,7 @@ namespace fmsim {
 inline constexpr double kDefaultGarbageRate = 0.005;
 
 struct StreamFaults {
-    double blockErrorRate = 0.0;  // chance per block of arriving errored (0x08, damaged data)
+    double blockErrorRate = 0.0;  // chance per block of arriving errored (error bit, damaged data)
     double garbageRate = 0.0;     // chance per group of a few stray bytes before it
 };
 

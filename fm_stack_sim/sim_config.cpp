@@ -1,6 +1,7 @@
 #include "sim_config.hpp"
 
-#include <array>
+#include <fms_api.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
@@ -10,39 +11,13 @@
 namespace fmsim {
 namespace {
 
-constexpr std::array<std::string_view, 33> kEntryNames = {"FM_GetCurrentStatus",
-                                                          "FM_Create",
-                                                          "FM_Init",
-                                                          "FM_Deinit",
-                                                          "FM_Destroy",
-                                                          "FM_Enable",
-                                                          "FM_Disable",
-                                                          "FM_MuteRadio",
-                                                          "FM_GetBandMode",
-                                                          "FM_SetBand",
-                                                          "FM_GetDemphMode",
-                                                          "FM_SetDeemphasisMode",
-                                                          "FM_Seek",
-                                                          "FM_RssiSearchLevel",
-                                                          "FM_GetRSSISearchLevel",
-                                                          "FM_Tune",
-                                                          "FM_GetCurrentFreq",
-                                                          "FM_RssiGet",
-                                                          "FM_SetVolume",
-                                                          "FM_GetVolume",
-                                                          "FM_GetMuteMode",
-                                                          "FM_GetMoSt",
-                                                          "FM_SetMoSt",
-                                                          "FM_SetAudioPath",
-                                                          "FM_SetRDS",
-                                                          "FM_SetRdsRbds",
-                                                          "FM_SetPauseDuration",
-                                                          "FM_SetPauseLevel",
-                                                          "FM_GetMostBlend",
-                                                          "FM_SetStereoBlend",
-                                                          "FM_GetAFFreq",
-                                                          "FM_SetAF",
-                                                          "FM_AudioEnable"};
+// The entries a fault may name: the stack's entry list.
+constexpr std::string_view kEntryNames[] = {
+#define FMS_ENTRY(ret, name, params) #name,
+#include <fms_entries.h>
+#undef FMS_ENTRY
+};
+
 constexpr uint32_t kMaxFaultDelayMs = 60000;
 constexpr uint32_t kMaxFloodThreads = 16;
 

@@ -1,6 +1,8 @@
 // Numbers of the simulated receiver, in one place.
 #pragma once
 
+#include <fms_api.h>
+
 #include <cstdint>
 
 namespace fmsim {
@@ -21,21 +23,12 @@ constexpr uint32_t kDefaultSearchLevel = 30;
 constexpr uint32_t kNoiseFloorMax = 12;  // between stations the level wanders below this
 
 // RDS: 1187.5 bit/s; 26 bits per 16-bit block (16 data + 10 check bits); our stream carries
-// three bytes per block.
+// FMS_RDS_BYTES_PER_BLOCK bytes per block.
 constexpr double kRdsBitRate = 1187.5;
 constexpr double kRdsBitsPerBlock = 26.0;
-constexpr double kRdsBitsPerGroup = 4 * kRdsBitsPerBlock;
-constexpr uint32_t kBytesPerBlock = 3;
-constexpr uint32_t kBytesPerGroup = 4 * kBytesPerBlock;
-constexpr double kRdsBytesPerSecond = kRdsBitRate / kRdsBitsPerBlock * kBytesPerBlock;
+constexpr double kRdsBitsPerGroup = FMS_RDS_BLOCKS_PER_GROUP * kRdsBitsPerBlock;
+constexpr double kRdsBytesPerSecond = kRdsBitRate / kRdsBitsPerBlock * FMS_RDS_BYTES_PER_BLOCK;
 constexpr double kMaxSpeed = 1000.0;
-
-// Status bytes of the four blocks, and the errored-block bit.
-constexpr uint8_t kStatusBlockA = 0x20;
-constexpr uint8_t kStatusBlockB = 0x21;
-constexpr uint8_t kStatusBlockC = 0x22;
-constexpr uint8_t kStatusBlockD = 0x24;
-constexpr uint8_t kStatusErrored = 0x08;
 
 // Chunks handed to the client: the chip's FIFO fills to a varying level before it reports.
 constexpr uint32_t kChunkMinBytes = 7;

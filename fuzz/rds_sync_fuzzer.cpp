@@ -4,6 +4,7 @@
 // chunk larger than itself, each batch has no more groups than the bytes allow, and every
 // group it hands out is, in stream order, twelve bytes of the stream with an accepted status
 // and the error flags those status bytes give.
+#include <fms_api.h>
 #include <selvor.h>
 
 #include <allocation.hpp>
@@ -24,12 +25,13 @@ namespace {
 using namespace fuzz;
 using namespace fuzz::sync_input;
 
-constexpr size_t kGroupBytes = 12;
+constexpr size_t kGroupBytes = FMS_RDS_BYTES_PER_GROUP;
 constexpr size_t kBlockBytes = 3;
 constexpr int32_t kMaxHeldBytes = 26;
 // Status bytes A to D of a clean group, and the bit that marks a block errored.
-constexpr uint8_t kCleanStatus[4] = {0x20, 0x21, 0x22, 0x24};
-constexpr uint8_t kErroredBit = 0x08;
+constexpr uint8_t kCleanStatus[4] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C,
+                                     FMS_RDS_BLOCK_D};
+constexpr uint8_t kErroredBit = FMS_RDS_BLOCK_ERROR;
 constexpr uint32_t kErrorFlag[4] = {RDS_BLOCK_A_ERRORED, RDS_BLOCK_B_ERRORED, RDS_BLOCK_C_ERRORED,
                                     RDS_BLOCK_D_ERRORED};
 

@@ -4,6 +4,7 @@
 // it hands out or posts is well formed and readable for as long as selvor.h says, the results
 // of the calls are the documented ones, and the session still works at the end.
 #include <fm_platform.h>
+#include <fms_api.h>
 #include <selvor.h>
 
 #include <allocation.hpp>
@@ -36,7 +37,7 @@ constexpr uint8_t kPropertyIds = 14;  // 0 to 12 and one beyond
 constexpr uint8_t kSeekTypes = 4;
 // What a fruitless search keeps of a chunk, at most: one byte short of two groups and a block.
 constexpr int32_t kMaxHeldBytes = 26;
-constexpr uint32_t kMaxGroupsPerChunk = (UINT16_MAX + kMaxHeldBytes) / 12;
+constexpr uint32_t kMaxGroupsPerChunk = (UINT16_MAX + kMaxHeldBytes) / FMS_RDS_BYTES_PER_GROUP;
 constexpr uint32_t kUntouched = 0xDEADBEEF;
 constexpr size_t kDebugLineUnits = 256;
 
@@ -186,11 +187,14 @@ class Run {
         constexpr int kGroups = 4;
         std::vector<uint8_t> stream;
         for (int g = 0; g < kGroups; ++g) {
-            const uint16_t blocks[4] = {kPi, static_cast<uint16_t>(g), 0x2020, 0x4142};
-            for (int k = 0; k < 4; ++k) {
+            const uint16_t blocks[FMS_RDS_BLOCKS_PER_GROUP] = {kPi, static_cast<uint16_t>(g),
+                                                               0x2020, 0x4142};
+            const uint8_t status[FMS_RDS_BLOCKS_PER_GROUP] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B,
+                                                              FMS_RDS_BLOCK_C, FMS_RDS_BLOCK_D};
+            for (size_t k = 0; k < FMS_RDS_BLOCKS_PER_GROUP; ++k) {
                 stream.push_back(static_cast<uint8_t>(blocks[k] >> 8));
                 stream.push_back(static_cast<uint8_t>(blocks[k]));
-                stream.push_back(static_cast<uint8_t>(0x20 + (k == 3 ? 4 : k)));
+                stream.push_back(status[k]);
             }
         }
         deliver(rdsRecord(stream.data(), static_cast<uint16_t>(stream.size())));

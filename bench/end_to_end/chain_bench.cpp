@@ -3,6 +3,7 @@
 // real RDS rate, and memory over an hour of RDS delivered at speed.
 #include <benchmark/benchmark.h>
 #include <fm_platform.h>
+#include <fms_api.h>
 #include <selvor.h>
 #include <sys/syscall.h>
 #include <tavrin.h>
@@ -40,7 +41,7 @@ void onCallback(int32_t) {
 // A 0A group with segment address 0: from the second one on, every one fires the callback.
 void appendSegmentZero(std::vector<uint8_t> &out, uint16_t chars) {
     const uint16_t blocks[4] = {kPi, 0x0000, 0xE0CD, chars};
-    const uint8_t status[4] = {0x20, 0x21, 0x22, 0x24};
+    const uint8_t status[4] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C, FMS_RDS_BLOCK_D};
     for (int k = 0; k < 4; ++k) {
         out.push_back(static_cast<uint8_t>(blocks[k] >> 8));
         out.push_back(static_cast<uint8_t>(blocks[k]));

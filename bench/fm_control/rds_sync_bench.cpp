@@ -16,9 +16,10 @@ namespace {
 using selvor::FmSession;
 using Bytes = std::vector<uint8_t>;
 
-constexpr size_t kStreamBytes = 12 * 16384;  // 192 KiB of groups
-constexpr uint8_t kBlockIds[4] = {0x20, 0x21, 0x22, 0x24};
-constexpr uint8_t kErroredBit = 0x08;
+constexpr size_t kStreamBytes = FMS_RDS_BYTES_PER_GROUP * 16384;  // 192 KiB of groups
+constexpr uint8_t kBlockIds[4] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C,
+                                  FMS_RDS_BLOCK_D};
+constexpr uint8_t kErroredBit = FMS_RDS_BLOCK_ERROR;
 
 enum class Kind { Clean, TenPercentErrored, Garbage };
 
@@ -59,7 +60,7 @@ void feedBench(benchmark::State &state, Kind kind) {
     const size_t chunk = static_cast<size_t>(state.range(0));
     FmSession session(nullptr, &selvor::library().settings);
     // Room for the most that one call can yield, as the RDS-data handler sizes it.
-    std::vector<RdsGroupRecord> out((chunk + 64) / 12 + 1);
+    std::vector<RdsGroupRecord> out((chunk + 64) / FMS_RDS_BYTES_PER_GROUP + 1);
     int64_t groups = 0;
     const int64_t allocationsBefore = selvor::allocation_hooks::liveAllocations();
     for (auto _ : state) {

@@ -6,6 +6,7 @@
 // - FMSetProp / FMGetProp round trips against a stack that answers at once.
 #include <benchmark/benchmark.h>
 #include <fm_platform.h>
+#include <fms_api.h>
 #include <selvor.h>
 
 #include <algorithm>
@@ -30,7 +31,7 @@ int64_t nowNs() {
 // One RDS group of a station in the stack's format (block A 0x1234).
 std::vector<uint8_t> group(uint16_t blockB) {
     const uint16_t blocks[] = {0x1234, blockB, 0xABCD, 0x4142};
-    const uint8_t status[] = {0x20, 0x21, 0x22, 0x24};
+    const uint8_t status[] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C, FMS_RDS_BLOCK_D};
     std::vector<uint8_t> bytes;
     for (int b = 0; b < 4; ++b) {
         bytes.push_back(static_cast<uint8_t>(blocks[b] >> 8));

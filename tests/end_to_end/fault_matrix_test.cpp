@@ -11,6 +11,7 @@
 #include <selvor.h>
 #include <tavrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -482,6 +483,21 @@ const Row kRefuseRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Refuse, FaultMatrixTest, ::testing::ValuesIn(kRefuseRows), rowName);
 
+// The refusal rows are written out, each with its own expectation; an entry added to the
+// stack's list needs its row.
+TEST(FaultMatrixRows, EveryEntryHasARefusalRow) {
+    for (const char *entry : {
+#define FMS_ENTRY(ret, name, params) #name,
+#include <fms_entries.h>
+#undef FMS_ENTRY
+         }) {
+        const std::string faults = std::string("refuse:") + entry;
+        EXPECT_TRUE(std::any_of(std::begin(kRefuseRows), std::end(kRefuseRows),
+                                [&](const Row &row) { return row.faults == faults; }))
+            << entry;
+    }
+}
+
 // Every answer that the library acts on delivered twice: the duplicate changes nothing. Each
 // answer's status line comes twice (a read is made twice).
 const Row kTwiceRows[] = {
@@ -554,39 +570,9 @@ INSTANTIATE_TEST_SUITE_P(Callback, FaultMatrixTest, ::testing::ValuesIn(kCallbac
 // A stack that lacks one of its 33 entries, and no stack at all.
 std::vector<Row> missingRows() {
     const char16_t *entries[] = {
-        u"FM_GetCurrentStatus",
-        u"FM_Create",
-        u"FM_Init",
-        u"FM_Deinit",
-        u"FM_Destroy",
-        u"FM_Enable",
-        u"FM_Disable",
-        u"FM_MuteRadio",
-        u"FM_GetBandMode",
-        u"FM_SetBand",
-        u"FM_GetDemphMode",
-        u"FM_SetDeemphasisMode",
-        u"FM_Seek",
-        u"FM_RssiSearchLevel",
-        u"FM_GetRSSISearchLevel",
-        u"FM_Tune",
-        u"FM_GetCurrentFreq",
-        u"FM_RssiGet",
-        u"FM_SetVolume",
-        u"FM_GetVolume",
-        u"FM_GetMuteMode",
-        u"FM_GetMoSt",
-        u"FM_SetMoSt",
-        u"FM_SetAudioPath",
-        u"FM_SetRDS",
-        u"FM_SetRdsRbds",
-        u"FM_SetPauseDuration",
-        u"FM_SetPauseLevel",
-        u"FM_GetMostBlend",
-        u"FM_SetStereoBlend",
-        u"FM_GetAFFreq",
-        u"FM_SetAF",
-        u"FM_AudioEnable",
+#define FMS_ENTRY(ret, name, params) u"" #name,
+#include <fms_entries.h>
+#undef FMS_ENTRY
     };
     std::vector<Row> rows;
     for (const char16_t *entry : entries)

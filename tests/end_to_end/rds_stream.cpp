@@ -1,12 +1,15 @@
 #include "rds_stream.hpp"
 
+#include <fms_api.h>
+
 #include <thread>
 
 namespace end_to_end {
 namespace {
 
-constexpr uint8_t kBlockStatus[4] = {0x20, 0x21, 0x22, 0x24};
-constexpr uint8_t kErroredBit = 0x08;
+constexpr uint8_t kBlockStatus[4] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C,
+                                     FMS_RDS_BLOCK_D};
+constexpr uint8_t kErroredBit = FMS_RDS_BLOCK_ERROR;
 
 uint16_t chars(const char *two) {
     return static_cast<uint16_t>((static_cast<uint8_t>(two[0]) << 8) |

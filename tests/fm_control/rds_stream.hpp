@@ -23,8 +23,9 @@ struct Group {
     bool operator==(const Group &) const = default;
 };
 
-inline constexpr uint8_t kBlockIds[4] = {0x20, 0x21, 0x22, 0x24};
-inline constexpr uint8_t kErroredBit = 0x08;
+inline constexpr uint8_t kBlockIds[4] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C,
+                                         FMS_RDS_BLOCK_D};
+inline constexpr uint8_t kErroredBit = FMS_RDS_BLOCK_ERROR;
 inline constexpr uint32_t kBlockErrorFlags[4] = {RDS_BLOCK_A_ERRORED, RDS_BLOCK_B_ERRORED,
                                                  RDS_BLOCK_C_ERRORED, RDS_BLOCK_D_ERRORED};
 
@@ -67,7 +68,8 @@ inline Group groupOf(const RdsGroupRecord &r) {
 
 // Feeds one chunk through feedRdsBytes with an output array sized as the caller must.
 inline std::vector<Group> feed(FmSession &session, const Bytes &chunk) {
-    const size_t room = static_cast<size_t>(session.rdsHeld + chunk.size()) / 12;
+    const size_t room =
+        static_cast<size_t>(session.rdsHeld + chunk.size()) / FMS_RDS_BYTES_PER_GROUP;
     std::vector<RdsGroupRecord> out(room == 0 ? 1 : room);
     const int n = session.feedRdsBytes(chunk.data(), static_cast<int>(chunk.size()), out.data());
     EXPECT_LE(static_cast<size_t>(n), room);

@@ -1,4 +1,5 @@
 // The synchroniser against a plainly written model of the same rules, on random streams.
+#include <fms_api.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -23,11 +24,11 @@ class ReferenceSynchroniser {
         held.insert(held.end(), chunk.begin(), chunk.end());
         std::vector<Group> out;
         size_t p = 0;
-        while (held.size() - p >= 12) {
+        while (held.size() - p >= FMS_RDS_BYTES_PER_GROUP) {
             std::optional<size_t> g = nextGroup(p);
             if (!g) return out;  // nextGroup has already decided what stays held
             out.push_back(groupAt(*g));
-            p = *g + 12;
+            p = *g + FMS_RDS_BYTES_PER_GROUP;
         }
         held.erase(held.begin(), held.begin() + static_cast<ptrdiff_t>(p));
         return out;
@@ -43,8 +44,8 @@ class ReferenceSynchroniser {
 
     std::optional<uint32_t> statusFlags(size_t at) const {
         uint32_t flags = 0;
-        for (int k = 0; k < 4; ++k) {
-            const uint8_t status = held[at + 3 * k + 2];
+        for (size_t k = 0; k < FMS_RDS_BLOCKS_PER_GROUP; ++k) {
+            const uint8_t status = held[at + k * FMS_RDS_BYTES_PER_BLOCK + FMS_RDS_STATUS];
             if (status == kBlockIds[k]) continue;
             if (status != (kBlockIds[k] | kErroredBit)) return std::nullopt;
             flags |= kBlockErrorFlags[k];
@@ -53,7 +54,9 @@ class ReferenceSynchroniser {
     }
 
     Group groupAt(size_t at) const {
-        return Group{value(at), value(at + 3), value(at + 6), value(at + 9), *statusFlags(at)};
+        return Group{value(at), value(at + FMS_RDS_BYTES_PER_BLOCK),
+                     value(at + 2 * FMS_RDS_BYTES_PER_BLOCK),
+                     value(at + 3 * FMS_RDS_BYTES_PER_BLOCK), *statusFlags(at)};
     }
 
     void keepFrom(size_t from) {
@@ -62,7 +65,7 @@ class ReferenceSynchroniser {
 
     std::optional<size_t> nextGroup(size_t p) {
         if (pi != 0xFFFF) {
-            for (size_t q = p; q + 12 <= held.size(); ++q) {
+            for (size_t q = p; q + FMS_RDS_BYTES_PER_GROUP <= held.size(); ++q) {
                 if (value(q) == pi && statusFlags(q)) return q;
             }
             if (held.size() - p < 26) {
@@ -72,8 +75,9 @@ class ReferenceSynchroniser {
             pi = 0xFFFF;
         }
         for (size_t q = p; q + 26 <= held.size(); ++q) {
-            if (value(q) == value(q + 12) && statusFlags(q) && value(q + 12) == value(q + 24) &&
-                statusFlags(q + 12)) {
+            if (value(q) == value(q + FMS_RDS_BYTES_PER_GROUP) && statusFlags(q) &&
+                value(q + FMS_RDS_BYTES_PER_GROUP) == value(q + 2 * FMS_RDS_BYTES_PER_GROUP) &&
+                statusFlags(q + FMS_RDS_BYTES_PER_GROUP)) {
                 pi = value(q);
                 return q;
             }
@@ -107,13 +111,15 @@ class StreamMaker {
                 case 2: {  // a group cut short
                     Bytes g;
                     appendGroup(g, randomGroup(pi, 0));
-                    stream.insert(stream.end(), g.begin(), g.begin() + pick(12));
+                    stream.insert(stream.end(), g.begin(),
+                                  g.begin() + pick(FMS_RDS_BYTES_PER_GROUP));
                     break;
                 }
                 case 3: {  // a status byte that is not one of the format's
                     Bytes g;
                     appendGroup(g, randomGroup(pi, 0));
-                    g[3 * pick(4) + 2] = static_cast<uint8_t>(pick(256));
+                    g[pick(FMS_RDS_BLOCKS_PER_GROUP) * FMS_RDS_BYTES_PER_BLOCK + FMS_RDS_STATUS] =
+                        static_cast<uint8_t>(pick(256));
                     stream.insert(stream.end(), g.begin(), g.end());
                     break;
                 }

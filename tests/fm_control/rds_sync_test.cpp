@@ -1,4 +1,5 @@
 // The RDS block synchroniser: status words, error flags, search, lock, compaction, growth.
+#include <fms_api.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,17 +37,19 @@ TEST_F(RdsSyncTest, StatusBytesDecideAcceptanceAndErrorFlags) {
         bool accepted;
         uint32_t flags;
     };
+    constexpr uint8_t A = FMS_RDS_BLOCK_A, B = FMS_RDS_BLOCK_B, C = FMS_RDS_BLOCK_C,
+                      D = FMS_RDS_BLOCK_D, E = FMS_RDS_BLOCK_ERROR;
     const Case cases[] = {
-        {"clean", {0x20, 0x21, 0x22, 0x24}, true, 0},
-        {"B and D errored", {0x20, 0x29, 0x22, 0x2C}, true, 0x00020002},
-        {"A errored", {0x28, 0x21, 0x22, 0x24}, true, 0x02000000},
-        {"C errored", {0x20, 0x21, 0x2A, 0x24}, true, 0x00000200},
-        {"all errored", {0x28, 0x29, 0x2A, 0x2C}, true, 0x02020202},
-        {"0x23 at the third position", {0x20, 0x21, 0x23, 0x24}, false, 0},
-        {"0x30 in block A", {0x30, 0x21, 0x22, 0x24}, false, 0},
-        {"ids in the wrong order", {0x21, 0x20, 0x22, 0x24}, false, 0},
-        {"D id at C", {0x20, 0x21, 0x24, 0x24}, false, 0},
-        {"other high bits", {0xA0, 0x21, 0x22, 0x24}, false, 0},
+        {"clean", {A, B, C, D}, true, 0},
+        {"B and D errored", {A, B | E, C, D | E}, true, RDS_BLOCK_B_ERRORED | RDS_BLOCK_D_ERRORED},
+        {"A errored", {A | E, B, C, D}, true, RDS_BLOCK_A_ERRORED},
+        {"C errored", {A, B, C | E, D}, true, RDS_BLOCK_C_ERRORED},
+        {"all errored", {A | E, B | E, C | E, D | E}, true, 0x02020202},
+        {"C' at the third position", {A, B, FMS_RDS_BLOCK_C_PRIME, D}, false, 0},
+        {"0x30 in block A", {0x30, B, C, D}, false, 0},
+        {"ids in the wrong order", {B, A, C, D}, false, 0},
+        {"D id at C", {A, B, D, D}, false, 0},
+        {"other high bits", {0xA0, B, C, D}, false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,8 +132,10 @@ std::vector<StreamCase> streamCases() {
            numbered(kPi, 4)}},
          {{}},
          {kPi}},
-        {"a group with status 0x23 is not accepted while locked",
-         {locked, concat({withStatus(0x20, 0x21, 0x23, 0x24), stationGroups(kPi, 1, 9)})},
+        {"a group with C' (0x23) at the third place is not accepted while locked",
+         {locked, concat({withStatus(FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C_PRIME,
+                                     FMS_RDS_BLOCK_D),
+                          stationGroups(kPi, 1, 9)})},
          {{numbered(kPi, 1), numbered(kPi, 2), numbered(kPi, 3)}, {numbered(kPi, 9)}},
          {{}, {}},
          {kPi, kPi}},

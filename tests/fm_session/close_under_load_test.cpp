@@ -1,6 +1,8 @@
 // Closing (and reopening) the session while the stack delivers RDS data and statuses on its
 // own thread as fast as it can. Run under ASan and TSan: a handler touching a destroyed
 // session shows there.
+#include <fms_api.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -19,7 +21,7 @@ void countLine(const char16_t *) {
 
 // Three clean groups of one station, in the stack's three-bytes-per-block format.
 std::vector<uint8_t> rdsGroups() {
-    const uint8_t status[] = {0x20, 0x21, 0x22, 0x24};
+    const uint8_t status[] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C, FMS_RDS_BLOCK_D};
     std::vector<uint8_t> bytes;
     for (int group = 0; group < 3; ++group) {
         const uint16_t blocks[] = {0x1234, static_cast<uint16_t>(0x0400 + group), 0xABCD, 0x4142};

@@ -1,4 +1,10 @@
 // Opening and closing the session against the scriptable stack.
+#include <fms_api.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "session_fixture.hpp"
 
 namespace fm_session_test {
@@ -7,7 +13,16 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// The entries a stack must have, from the stack's entry list.
 constexpr const char16_t *kEntryNames[] = {
+#define FMS_ENTRY(ret, name, params) u"" #name,
+#include <fms_entries.h>
+#undef FMS_ENTRY
+};
+
+// The order in which selvor looks the entries up, written out here: a stack lacking several
+// entries is told of the first in this order, whatever order the list is given in.
+constexpr const char16_t *kResolutionOrder[] = {
     u"FM_GetCurrentStatus",
     u"FM_Create",
     u"FM_Init",
@@ -42,6 +57,7 @@ constexpr const char16_t *kEntryNames[] = {
     u"FM_SetAF",
     u"FM_AudioEnable",
 };
+static_assert(std::size(kResolutionOrder) == std::size(kEntryNames));
 
 using OpenTest = SessionTest;
 
@@ -77,6 +93,20 @@ TEST_F(OpenTest, EachMissingEntryFailsWithDeviceNotFoundNamingOnlyThatEntry) {
         EXPECT_EQ(PlatformGetLastError(), FM_ERROR_DEVICE_NOT_FOUND);
         EXPECT_THAT(DebugLog::take(), ElementsAre("Failed to load '" + utf8 + "'"));
         EXPECT_THAT(fm_test_stack::calls(), IsEmpty());
+    }
+}
+
+TEST_F(OpenTest, EntriesAreLookedUpInTheirDocumentedOrder) {
+    // Lacking entry i and every later one, the open names entry i.
+    for (size_t i = 0; i < std::size(kResolutionOrder); ++i) {
+        const std::string utf8 = platform::toUtf8(kResolutionOrder[i]);
+        SCOPED_TRACE(utf8);
+        platform::hooks::setHiddenSymbols(std::vector<std::u16string>(
+            std::begin(kResolutionOrder) + i, std::end(kResolutionOrder)));
+        PlatformSetLastError(0);
+        EXPECT_EQ(FMOpen(0), nullptr);
+        EXPECT_EQ(PlatformGetLastError(), FM_ERROR_DEVICE_NOT_FOUND);
+        EXPECT_THAT(DebugLog::take(), ElementsAre("Failed to load '" + utf8 + "'"));
     }
 }
 

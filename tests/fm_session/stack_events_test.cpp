@@ -72,15 +72,18 @@ TEST_F(StackEventTest, CommandStatusesWriteOneDebugLineEach) {
     } cases[] = {
         {FMS_CMD_POWER_ON, FMS_SUCCESSED, 0,
          "Status: cmd: power on, status: successed, value: 0 .\r\n"},
-        {31, 12, 5, "Status: cmd: handle hw mal, status: failed already pending, value: 5 .\r\n"},
+        {FMS_CMD_HANDLE_HW_MAL, FMS_FAILED_ALREADY_PENDING, 5,
+         "Status: cmd: handle hw mal, status: failed already pending, value: 5 .\r\n"},
         {FMS_CMD_TUNE, FMS_PENDING, 0xFFFFFFFFu,
          "Status: cmd: tune, status: pending, value: -1 .\r\n"},
-        {16, 11, 7,
+        {FMS_CMD_SET_RDS_RBDS_MODE, FMS_PENDING_UPDATE_CMD_PARAMS, 7,
          "Status: cmd: set RDS/RBDS mode, status: pending update cmd params, value: 7 .\r\n"},
         // The known codes without names.
-        {32, 13, 1, "Status: cmd: (unnamed), status: (unnamed), value: 1 .\r\n"},
-        {32, 0, 2, "Status: cmd: (unnamed), status: successed, value: 2 .\r\n"},
-        {40, 0, 7, "Invalid cmd: 40, status: 0, value: 7 .\r\n"},
+        {FMS_CMD_LAST, FMS_STATUS_LAST, 1,
+         "Status: cmd: (unnamed), status: (unnamed), value: 1 .\r\n"},
+        {FMS_CMD_LAST, FMS_SUCCESSED, 2,
+         "Status: cmd: (unnamed), status: successed, value: 2 .\r\n"},
+        {40, FMS_SUCCESSED, 7, "Invalid cmd: 40, status: 0, value: 7 .\r\n"},
         {FMS_CMD_GET_RSSI, 20, 3, "Invalid cmd: 8, status: 20, value: 3 .\r\n"},
         {255, 255, 0x80000000u, "Invalid cmd: 255, status: 255, value: -2147483648 .\r\n"},
     };

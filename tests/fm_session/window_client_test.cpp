@@ -1,6 +1,8 @@
 // A client with a registered window reads each new record through the posted message's
 // lParam when the message arrives: after the record left the queue, or after another client
 // fetched it and fetched again. Run under ASan: a read of freed memory shows there.
+#include <fms_api.h>
+
 #include <functional>
 #include <thread>
 
@@ -15,7 +17,7 @@ constexpr uint32_t kStart = 50000;
 
 // Whole groups of one station, numbered in block B from first; C and D follow from B.
 std::vector<uint8_t> numberedGroups(uint16_t first, int count) {
-    const uint8_t status[] = {0x20, 0x21, 0x22, 0x24};
+    const uint8_t status[] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C, FMS_RDS_BLOCK_D};
     std::vector<uint8_t> bytes;
     for (int i = 0; i < count; ++i) {
         const auto n = static_cast<uint16_t>(first + i);

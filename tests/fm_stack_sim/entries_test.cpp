@@ -1,5 +1,6 @@
 // The simulated stack through its exported entries: power, tuning, seeking, the get
 // statuses, the RDS byte stream, calls from inside the callback, shutdown and faults.
+#include <fms_api.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,8 +19,9 @@ using fmsim_test::StackClient;
 using fmsim_test::StatusRecord;
 
 constexpr uint32_t kHandleNone = 0;
-constexpr uint8_t kErroredBit = 0x08;
-constexpr uint8_t kStatusBytes[4] = {0x20, 0x21, 0x22, 0x24};
+constexpr uint8_t kErroredBit = FMS_RDS_BLOCK_ERROR;
+constexpr uint8_t kStatusBytes[4] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C,
+                                     FMS_RDS_BLOCK_D};
 constexpr uint32_t kDefaultLevel = 30;
 
 struct Env {
@@ -253,10 +255,13 @@ TEST_F(StackTest, CurrentStatusFillsFrequencyFlagsAndAudioPathSynchronously) {
 // The stream as groups, for a stream without garbage (which keeps it aligned).
 std::vector<std::array<uint16_t, 4>> groupsOf(const std::vector<uint8_t> &bytes) {
     std::vector<std::array<uint16_t, 4>> groups;
-    for (size_t at = 0; at + 12 <= bytes.size(); at += 12) {
+    for (size_t at = 0; at + FMS_RDS_BYTES_PER_GROUP <= bytes.size();
+         at += FMS_RDS_BYTES_PER_GROUP) {
         std::array<uint16_t, 4> g{};
-        for (int k = 0; k < 4; ++k)
-            g[k] = static_cast<uint16_t>((bytes[at + 3 * k] << 8) | bytes[at + 3 * k + 1]);
+        for (size_t k = 0; k < FMS_RDS_BLOCKS_PER_GROUP; ++k) {
+            const uint8_t *block = &bytes[at + k * FMS_RDS_BYTES_PER_BLOCK];
+            g[k] = static_cast<uint16_t>((block[FMS_RDS_DATA_HIGH] << 8) | block[FMS_RDS_DATA_LOW]);
+        }
         groups.push_back(g);
     }
     return groups;
@@ -266,9 +271,11 @@ TEST_F(StackTest, RdsComesAsThreeBytesPerBlockInChunksThatIgnoreGroupBoundaries)
     open({{"FM_SIM_SPEED", "50"}, {"FM_SIM_GARBAGE_RATE", "0"}});
     tuneTo(0, 99500);
     request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
-    const std::vector<uint8_t> bytes = collectRds(12 * 150);
-    for (size_t i = 0; i + 3 <= bytes.size(); i += 3)
-        ASSERT_EQ(bytes[i + 2], kStatusBytes[(i / 3) % 4]) << "byte " << i + 2;
+    const std::vector<uint8_t> bytes = collectRds(FMS_RDS_BYTES_PER_GROUP * 150);
+    for (size_t i = 0; i + FMS_RDS_BYTES_PER_BLOCK <= bytes.size(); i += FMS_RDS_BYTES_PER_BLOCK)
+        ASSERT_EQ(bytes[i + FMS_RDS_STATUS],
+                  kStatusBytes[(i / FMS_RDS_BYTES_PER_BLOCK) % FMS_RDS_BLOCKS_PER_GROUP])
+            << "byte " << i + FMS_RDS_STATUS;
     std::set<unsigned> types;
     for (const auto &g : groupsOf(bytes)) {
         EXPECT_EQ(g[0], 0x5A34);  // the station's PI in every block A
@@ -277,7 +284,8 @@ TEST_F(StackTest, RdsComesAsThreeBytesPerBlockInChunksThatIgnoreGroupBoundaries)
     EXPECT_EQ(types, (std::set<unsigned>{0 /*0A*/, 4 /*2A*/, 8 /*4A*/, 16 /*8A*/, 28 /*14A*/}));
     const auto sizes = client().locked([&] { return client().chunkSizes; });
     EXPECT_GT(std::set<size_t>(sizes.begin(), sizes.end()).size(), 3u);
-    EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(), [](size_t s) { return s % 12 != 0; }));
+    EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(),
+                            [](size_t s) { return s % FMS_RDS_BYTES_PER_GROUP != 0; }));
 }
 
 TEST_F(StackTest, NoRdsWhileRdsIsOffOrOnAStationWithoutIt) {
@@ -304,15 +312,18 @@ TEST_F(StackTest, BlockErrorsSetTheErrorBitAndDamageTheData) {
             {{"FM_SIM_SPEED", "100"}, {"FM_SIM_ERROR_RATE", c.rate}, {"FM_SIM_GARBAGE_RATE", "0"}});
         tuneTo(0, 99500);
         request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
-        const std::vector<uint8_t> bytes = collectRds(12 * 200);
+        const std::vector<uint8_t> bytes = collectRds(FMS_RDS_BYTES_PER_GROUP * 200);
         size_t blocks = 0, errored = 0, damagedA = 0;
-        for (size_t i = 0; i + 3 <= bytes.size(); i += 3, ++blocks) {
-            const uint8_t status = bytes[i + 2];
-            ASSERT_EQ(status & ~kErroredBit, kStatusBytes[(i / 3) % 4]);
+        for (size_t i = 0; i + FMS_RDS_BYTES_PER_BLOCK <= bytes.size();
+             i += FMS_RDS_BYTES_PER_BLOCK, ++blocks) {
+            const uint8_t status = bytes[i + FMS_RDS_STATUS];
+            ASSERT_EQ(status & ~kErroredBit,
+                      kStatusBytes[(i / FMS_RDS_BYTES_PER_BLOCK) % FMS_RDS_BLOCKS_PER_GROUP]);
             if (status & kErroredBit) {
                 ++errored;
                 const uint16_t data = static_cast<uint16_t>((bytes[i] << 8) | bytes[i + 1]);
-                if ((i / 3) % 4 == 0 && data != 0x5A34) ++damagedA;
+                if ((i / FMS_RDS_BYTES_PER_BLOCK) % FMS_RDS_BLOCKS_PER_GROUP == 0 && data != 0x5A34)
+                    ++damagedA;
             }
         }
         const double share = static_cast<double>(errored) / static_cast<double>(blocks);
@@ -331,10 +342,11 @@ TEST_F(StackTest, GarbageBytesBreakTheAlignment) {
     open({{"FM_SIM_SPEED", "100"}, {"FM_SIM_GARBAGE_RATE", "0.5"}});
     tuneTo(0, 99500);
     request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
-    const std::vector<uint8_t> bytes = collectRds(12 * 100);
+    const std::vector<uint8_t> bytes = collectRds(FMS_RDS_BYTES_PER_GROUP * 100);
     size_t misplaced = 0;
-    for (size_t i = 0; i + 3 <= bytes.size(); i += 3)
-        misplaced += (bytes[i + 2] & ~kErroredBit) != kStatusBytes[(i / 3) % 4];
+    for (size_t i = 0; i + FMS_RDS_BYTES_PER_BLOCK <= bytes.size(); i += FMS_RDS_BYTES_PER_BLOCK)
+        misplaced += (bytes[i + FMS_RDS_STATUS] & ~kErroredBit) !=
+                     kStatusBytes[(i / FMS_RDS_BYTES_PER_BLOCK) % FMS_RDS_BLOCKS_PER_GROUP];
     EXPECT_GT(misplaced, 0u);
 }
 
@@ -558,7 +570,7 @@ TEST_F(StackTest, ReplayedCaptureGivesItsStationsPs) {
     std::filesystem::remove(file);
     tuneTo(0, 95000);
     request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
-    const auto groups = groupsOf(collectRds(12 * 200));
+    const auto groups = groupsOf(collectRds(FMS_RDS_BYTES_PER_GROUP * 200));
     std::string ps(8, '?');
     for (const auto &g : groups) {
         if ((g[1] >> 11) != 0) continue;  // 0A only

@@ -1,6 +1,7 @@
 // Encoding of groups into the stack's byte stream, and the pace and size of its chunks.
 #include "rds_stream.hpp"
 
+#include <fms_api.h>
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -35,8 +36,9 @@ TEST(RdsEncoder, ThreeBytesPerBlockHighByteFirstWithTheBlockStatus) {
     g.blocks[2] = 0xE0CD;
     g.blocks[3] = 0x4C55;
     encoder.encode(g, &out);
-    EXPECT_EQ(out, (std::vector<uint8_t>{0x12, 0x34, 0x20, 0x05, 0x48, 0x21, 0xE0, 0xCD, 0x22, 0x4C,
-                                         0x55, 0x24}));
+    EXPECT_EQ(out,
+              (std::vector<uint8_t>{0x12, 0x34, FMS_RDS_BLOCK_A, 0x05, 0x48, FMS_RDS_BLOCK_B, 0xE0,
+                                    0xCD, FMS_RDS_BLOCK_C, 0x4C, 0x55, FMS_RDS_BLOCK_D}));
 }
 
 TEST(RdsEncoder, ErroredBlocksCarryTheErrorBitAndOtherData) {
@@ -45,9 +47,12 @@ TEST(RdsEncoder, ErroredBlocksCarryTheErrorBitAndOtherData) {
     RdsGroup g;
     g.blocks[0] = 0x1234;
     encoder.encode(g, &out);
-    ASSERT_EQ(out.size(), 12u);
-    const uint8_t expected[4] = {0x28, 0x29, 0x2A, 0x2C};
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(out[3 * k + 2], expected[k]);
+    ASSERT_EQ(out.size(), FMS_RDS_BYTES_PER_GROUP);
+    const uint8_t expected[FMS_RDS_BLOCKS_PER_GROUP] = {
+        FMS_RDS_BLOCK_A | FMS_RDS_BLOCK_ERROR, FMS_RDS_BLOCK_B | FMS_RDS_BLOCK_ERROR,
+        FMS_RDS_BLOCK_C | FMS_RDS_BLOCK_ERROR, FMS_RDS_BLOCK_D | FMS_RDS_BLOCK_ERROR};
+    for (size_t k = 0; k < FMS_RDS_BLOCKS_PER_GROUP; ++k)
+        EXPECT_EQ(out[k * FMS_RDS_BYTES_PER_BLOCK + FMS_RDS_STATUS], expected[k]);
     EXPECT_NE((out[0] << 8) | out[1], 0x1234);
 }
 
@@ -61,8 +66,9 @@ TEST(RdsStream, HandsOutExactlyTheBytesAskedForAcrossGroups) {
     }
     ASSERT_EQ(all.size(), 72u);  // six whole groups in all, cut anywhere
     for (size_t g = 0; g < 6; ++g) {
-        EXPECT_EQ(all[12 * g + 4], g);  // block B low byte counts the groups
-        EXPECT_EQ(all[12 * g + 11], 0x24);
+        const size_t at = g * FMS_RDS_BYTES_PER_GROUP;
+        EXPECT_EQ(all[at + FMS_RDS_BYTES_PER_BLOCK + FMS_RDS_DATA_LOW], g);  // B counts the groups
+        EXPECT_EQ(all[at + 3 * FMS_RDS_BYTES_PER_BLOCK + FMS_RDS_STATUS], FMS_RDS_BLOCK_D);
     }
 }
 
@@ -70,10 +76,10 @@ TEST(RdsPacer, RealRateIs1187AndAHalfBitsPerSecondScaledBySpeed) {
     struct Case {
         double speed;
         double bytesPerSecond;
-    } cases[] = {{1, 1187.5 / 26 * 3},
-                 {10, 10 * 1187.5 / 26 * 3},
-                 {0.5, 1187.5 / 26 * 3},
-                 {5000, 1000 * 1187.5 / 26 * 3}};
+    } cases[] = {{1, 1187.5 / 26 * FMS_RDS_BYTES_PER_BLOCK},
+                 {10, 10 * 1187.5 / 26 * FMS_RDS_BYTES_PER_BLOCK},
+                 {0.5, 1187.5 / 26 * FMS_RDS_BYTES_PER_BLOCK},
+                 {5000, 1000 * 1187.5 / 26 * FMS_RDS_BYTES_PER_BLOCK}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.speed);
         RdsPacer pacer(c.speed, 1);
@@ -81,7 +87,7 @@ TEST(RdsPacer, RealRateIs1187AndAHalfBitsPerSecondScaledBySpeed) {
         EXPECT_DOUBLE_EQ(pacer.secondsFor(12), 12 / c.bytesPerSecond);
     }
     // About 11.4 groups a second at the real rate.
-    EXPECT_NEAR(RdsPacer(1, 1).bytesPerSecond() / 12, 11.42, 0.01);
+    EXPECT_NEAR(RdsPacer(1, 1).bytesPerSecond() / FMS_RDS_BYTES_PER_GROUP, 11.42, 0.01);
 }
 
 TEST(RdsPacer, ChunksVaryInLengthAndIgnoreGroupBoundaries) {
@@ -95,7 +101,7 @@ TEST(RdsPacer, ChunksVaryInLengthAndIgnoreGroupBoundaries) {
             EXPECT_GE(n, 7u);
             EXPECT_LE(n, pacer.maxChunkBytes());
             sizes.insert(n);
-            unaligned += n % 12 != 0;
+            unaligned += n % FMS_RDS_BYTES_PER_GROUP != 0;
         }
         EXPECT_GT(sizes.size(), 20u);
         EXPECT_GT(unaligned, 100u);

@@ -353,6 +353,8 @@ uint64_t floodDelivered() {
 }  // namespace fm_test_stack
 
 // ---- the stack's entries ---------------------------------------------------------------------
+// Declared by fms_api.h from the entry list, so a definition that strays from its row does not
+// compile; each records itself under its own name.
 
 using fm_test_stack::enter;
 using fm_test_stack::state;
@@ -360,7 +362,7 @@ using fm_test_stack::state;
 extern "C" {
 
 uint32_t FM_Init(void) {
-    return enter("FM_Init", {});
+    return enter(__func__, {});
 }
 
 uint32_t FM_Create(uint32_t *createWord, FmStackCallback callback, FmStackHandle *handle) {
@@ -374,79 +376,79 @@ uint32_t FM_Create(uint32_t *createWord, FmStackCallback callback, FmStackHandle
         written = s.createHandle;
     }
     if (written != 0 && handle != nullptr) *handle = written;
-    uint32_t r = enter("FM_Create", {createWord != nullptr ? *createWord : 0xFFFFFFFFu});
+    uint32_t r = enter(__func__, {createWord != nullptr ? *createWord : 0xFFFFFFFFu});
     return r != 0 ? r : result;
 }
 
 uint32_t FM_Deinit(void) {
-    return enter("FM_Deinit", {});
+    return enter(__func__, {});
 }
 uint32_t FM_Destroy(FmStackHandle h) {
-    return enter("FM_Destroy", {h});
+    return enter(__func__, {h});
 }
 uint32_t FM_Enable(FmStackHandle h) {
-    return enter("FM_Enable", {h});
+    return enter(__func__, {h});
 }
 uint32_t FM_Disable(FmStackHandle h) {
-    return enter("FM_Disable", {h});
+    return enter(__func__, {h});
 }
 uint32_t FM_MuteRadio(FmStackHandle h, uint32_t mode) {
-    return enter("FM_MuteRadio", {h, mode});
+    return enter(__func__, {h, mode});
 }
 uint32_t FM_SetBand(FmStackHandle h, uint8_t band) {
-    return enter("FM_SetBand", {h, band});
+    return enter(__func__, {h, band});
 }
 uint32_t FM_GetDemphMode(FmStackHandle h) {
-    return enter("FM_GetDemphMode", {h});
+    return enter(__func__, {h});
 }
 uint32_t FM_SetDeemphasisMode(FmStackHandle h, uint8_t mode) {
-    return enter("FM_SetDeemphasisMode", {h, mode});
+    return enter(__func__, {h, mode});
 }
 uint32_t FM_Seek(FmStackHandle h, uint32_t stop, uint32_t upward) {
-    return enter("FM_Seek", {h, stop, upward});
+    return enter(__func__, {h, stop, upward});
 }
 uint32_t FM_RssiSearchLevel(FmStackHandle h, uint32_t level) {
-    return enter("FM_RssiSearchLevel", {h, level});
+    return enter(__func__, {h, level});
 }
 uint32_t FM_GetRSSISearchLevel(FmStackHandle h) {
-    return enter("FM_GetRSSISearchLevel", {h});
+    return enter(__func__, {h});
 }
 uint32_t FM_Tune(FmStackHandle h, uint32_t kHz) {
-    return enter("FM_Tune", {h, kHz});
+    return enter(__func__, {h, kHz});
 }
 uint32_t FM_RssiGet(FmStackHandle h) {
-    return enter("FM_RssiGet", {h});
+    return enter(__func__, {h});
 }
 uint32_t FM_SetVolume(FmStackHandle h, int16_t level, uint32_t reserved) {
-    return enter("FM_SetVolume", {h, static_cast<uint16_t>(level), reserved});
+    return enter(__func__, {h, static_cast<uint16_t>(level), reserved});
 }
 uint32_t FM_GetMuteMode(FmStackHandle h) {
-    return enter("FM_GetMuteMode", {h});
+    return enter(__func__, {h});
 }
 uint32_t FM_GetMoSt(FmStackHandle h) {
-    return enter("FM_GetMoSt", {h});
+    return enter(__func__, {h});
 }
 uint32_t FM_SetMoSt(FmStackHandle h, uint32_t mode) {
-    return enter("FM_SetMoSt", {h, mode});
+    return enter(__func__, {h, mode});
 }
 uint32_t FM_SetAudioPath(FmStackHandle h, uint32_t path) {
-    return enter("FM_SetAudioPath", {h, path});
+    return enter(__func__, {h, path});
 }
 uint32_t FM_SetRDS(FmStackHandle h, uint32_t on) {
-    return enter("FM_SetRDS", {h, on});
+    return enter(__func__, {h, on});
 }
 uint32_t FM_GetMostBlend(FmStackHandle h) {
-    return enter("FM_GetMostBlend", {h});
+    return enter(__func__, {h});
 }
 uint32_t FM_SetStereoBlend(FmStackHandle h, uint32_t blend) {
-    return enter("FM_SetStereoBlend", {h, blend});
+    return enter(__func__, {h, blend});
 }
 uint32_t FM_SetAF(FmStackHandle h, uint32_t af) {
-    return enter("FM_SetAF", {h, af});
+    return enter(__func__, {h, af});
 }
 
 uint32_t FM_GetCurrentStatus(FmStackHandle h, uint32_t status[3]) {
-    uint32_t result = enter("FM_GetCurrentStatus", {h});
+    uint32_t result = enter(__func__, {h});
     if (fm_test_stack::accepted(result) && status != nullptr) {
         auto &s = state();
         std::lock_guard<std::mutex> guard(s.lock);
@@ -456,28 +458,28 @@ uint32_t FM_GetCurrentStatus(FmStackHandle h, uint32_t status[3]) {
 }
 
 uint32_t FM_GetBandMode(FmStackHandle h) {
-    return enter("FM_GetBandMode", {h});
+    return enter(__func__, {h});
 }
 uint32_t FM_GetCurrentFreq(FmStackHandle h) {
-    return enter("FM_GetCurrentFreq", {h});
+    return enter(__func__, {h});
 }
 uint32_t FM_GetVolume(FmStackHandle h) {
-    return enter("FM_GetVolume", {h});
+    return enter(__func__, {h});
 }
 uint32_t FM_SetRdsRbds(FmStackHandle h, uint32_t mode) {
-    return enter("FM_SetRdsRbds", {h, mode});
+    return enter(__func__, {h, mode});
 }
 uint32_t FM_SetPauseDuration(FmStackHandle h, uint32_t duration) {
-    return enter("FM_SetPauseDuration", {h, duration});
+    return enter(__func__, {h, duration});
 }
 uint32_t FM_SetPauseLevel(FmStackHandle h, uint32_t level) {
-    return enter("FM_SetPauseLevel", {h, level});
+    return enter(__func__, {h, level});
 }
 uint32_t FM_GetAFFreq(FmStackHandle h) {
-    return enter("FM_GetAFFreq", {h});
+    return enter(__func__, {h});
 }
 uint32_t FM_AudioEnable(FmStackHandle h) {
-    return enter("FM_AudioEnable", {h});
+    return enter(__func__, {h});
 }
 
 }  // extern "C"
