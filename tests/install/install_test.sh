@@ -28,9 +28,13 @@ check "libtavrin.so.1 installed" test -n "$libdir"
 for lib in fmplatform selvor tavrin; do
   check "lib$lib.so and its SONAME link" test -L "$libdir/lib$lib.so" -a -L "$libdir/lib$lib.so.1"
 done
-for header in fm_platform.h selvor.h tavrin.h fms_api.h; do
+for header in fm_platform.h selvor.h tavrin.h fms_api.h fms_entries.h; do
   check "$header installed" test -f "$prefix/include/$header"
 done
+# A vendor stack is written from the installed stack header alone.
+printf '#include <fms_api.h>\nint main(void) { return FMS_ENTRY_COUNT == 33 ? 0 : 1; }\n' > "$work/stack_header.c"
+check "fms_api.h compiles as C99 from the installed headers" \
+  "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror $cflags -fsyntax-only -I"$prefix/include" "$work/stack_header.c"
 check "the simulated stack in its subdirectory" test -f "$libdir/fmradio-sim/libFMS_API.so"
 check "no stack beside the libraries" test ! -e "$libdir/libFMS_API.so"
 check "no internal header installed" test ! -e "$prefix/include/platform.hpp"
