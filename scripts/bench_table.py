@@ -61,7 +61,7 @@ def prop(m):
 
 
 # Each rule: program, run-name pattern, then rows of
-#   (label, value, unit, floor run name or None, floor label, floor value).
+#   (label, value, unit, floor run name or None ("@": the same run), floor label, floor value).
 # Labels and floor names may use the pattern's groups as {1}, {2}, and {prop} (the property's
 # name) or {stream} (the kind of stream) for the first group.
 RULES = [
