@@ -38,9 +38,16 @@ void onCallback(int32_t) {
     callbacks.fetch_add(1, std::memory_order_release);
 }
 
-// A 0A group with segment address 0: from the second one on, every one fires the callback.
-void appendSegmentZero(std::vector<uint8_t> &out, uint16_t chars) {
-    const uint16_t blocks[4] = {kPi, 0x0000, 0xE0CD, chars};
+// A clean 4A group (clock time 12:mm UTC on MJD 60000): the decoder announces every one, so
+// each group a benchmark sends fires the callback once. (A PS segment announces nothing by
+// itself: the name needs two whole cycles of four groups.)
+void appendClockTime(std::vector<uint8_t> &out, uint16_t minute) {
+    constexpr uint32_t kMjd = 60000;
+    constexpr uint16_t kHour = 12;
+    const uint16_t blocks[4] = {
+        kPi, static_cast<uint16_t>(0x4000 | (kMjd >> 15)),
+        static_cast<uint16_t>(((kMjd & 0x7FFF) << 1) | (kHour >> 4)),
+        static_cast<uint16_t>(((kHour & 0xF) << 12) | ((minute % 60) << 6))};
     const uint8_t status[4] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C, FMS_RDS_BLOCK_D};
     for (int k = 0; k < 4; ++k) {
         out.push_back(static_cast<uint8_t>(blocks[k] >> 8));
@@ -58,7 +65,7 @@ struct Chain {
         RdsRegisterCallback(&onCallback);
         // Synchronise once: the search needs two groups and a bit.
         std::vector<uint8_t> start;
-        for (int i = 0; i < 3; ++i) appendSegmentZero(start, 0x4142);
+        for (uint16_t i = 0; i < 3; ++i) appendClockTime(start, i);
         deliver(start);
         waitForCallbacks(1);
     }
@@ -84,7 +91,7 @@ uint64_t percentile(std::vector<int64_t> v, double p) {
 void BM_ChainThroughput(benchmark::State &state) {
     Chain chain;
     std::vector<uint8_t> chunk;
-    for (int i = 0; i < 10; ++i) appendSegmentZero(chunk, static_cast<uint16_t>(0x4130 + i));
+    for (uint16_t i = 0; i < 10; ++i) appendClockTime(chunk, i);
     uint64_t groups = 0;
     for (auto _ : state) {
         uint64_t target = callbacks.load() + 10;
@@ -101,7 +108,7 @@ BENCHMARK(BM_ChainThroughput)->UseRealTime();
 void BM_ChainLatency(benchmark::State &state) {
     Chain chain;
     std::vector<uint8_t> one;
-    appendSegmentZero(one, 0x5858);
+    appendClockTime(one, 58);
     std::vector<int64_t> samples;
     for (auto _ : state) {
         uint64_t target = callbacks.load() + 1;
@@ -118,24 +125,30 @@ void BM_ChainLatency(benchmark::State &state) {
 }
 BENCHMARK(BM_ChainLatency)->Iterations(5000)->UseRealTime();
 
-// The floor: one thread sets an event, another that waits on it wakes.
+// The floor: one thread sets an event, another that waits on it wakes. Both sides are the
+// chain's: the sender then spins with yield until the woken thread has taken its time stamp,
+// as Chain::waitForCallbacks does, rather than sleeping on a reply event, since a sender that
+// sleeps lets the scheduler run the woken thread on its core and changes what is measured.
 void BM_EventPingPong(benchmark::State &state) {
-    platform::Event ping, pong;
-    std::atomic<int64_t> sentNs{0};
-    std::vector<int64_t> samples;
+    platform::Event ping;
+    std::atomic<int64_t> wokeNs{0};
+    std::atomic<uint64_t> wakes{0};
     std::atomic<bool> stop{false};
     std::thread other([&] {
         while (true) {
             platform::waitEvent(ping.get(), platform::kInfinite);
             if (stop.load()) return;
-            samples.push_back(Clock::now().time_since_epoch().count() - sentNs.load());
-            platform::setEvent(pong.get());
+            wokeNs.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
+            wakes.fetch_add(1, std::memory_order_release);
         }
     });
+    std::vector<int64_t> samples;
     for (auto _ : state) {
-        sentNs.store(Clock::now().time_since_epoch().count());
+        const uint64_t target = wakes.load() + 1;
+        const int64_t sent = Clock::now().time_since_epoch().count();
         platform::setEvent(ping.get());
-        platform::waitEvent(pong.get(), platform::kInfinite);
+        while (wakes.load(std::memory_order_acquire) < target) std::this_thread::yield();
+        samples.push_back(wokeNs.load(std::memory_order_acquire) - sent);
         state.PauseTiming();
         std::this_thread::sleep_for(std::chrono::microseconds(200));  // as in the chain's run
         state.ResumeTiming();
@@ -204,7 +217,7 @@ CpuShare cpuShareAtRealRate(benchmark::State &state, Event event) {
 void BM_ChainCpuAtRealRate(benchmark::State &state) {
     Chain chain;
     std::vector<uint8_t> one;
-    appendSegmentZero(one, 0x5959);
+    appendClockTime(one, 59);
     CpuShare share = cpuShareAtRealRate(state, [&] { Chain::deliver(one); });
     state.counters["chain_cpu_percent_of_core"] = share.total;
     state.counters["stack_thread_part_percent"] = share.callingThread;
@@ -244,7 +257,7 @@ long residentKiB() {
 void BM_ChainMemoryOverHours(benchmark::State &state) {
     Chain chain;
     std::vector<uint8_t> chunk;
-    for (int i = 0; i < 4; ++i) appendSegmentZero(chunk, 0x4444);
+    for (uint16_t i = 0; i < 4; ++i) appendClockTime(chunk, 44);
     const uint64_t groupsPerMinute = static_cast<uint64_t>(kGroupsPerSecond * 60);
     const uint64_t groupsPerHour = groupsPerMinute * 60;
     const uint64_t total = groupsPerHour * static_cast<uint64_t>(state.range(0));

@@ -135,7 +135,8 @@ void BM_OnRdsData(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_Memcpy)->Arg(1)->Arg(13)->Arg(4096);
+// 60 as well: the floor of BM_OnRdsData/60.
+BENCHMARK(BM_Memcpy)->Arg(1)->Arg(13)->Arg(60)->Arg(4096);
 BENCHMARK(BM_FeedClean)->Arg(1)->Arg(13)->Arg(4096);
 BENCHMARK(BM_FeedTenPercentErrored)->Arg(1)->Arg(13)->Arg(4096);
 BENCHMARK(BM_FeedGarbage)->Arg(1)->Arg(13)->Arg(4096);
