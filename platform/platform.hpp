@@ -31,7 +31,7 @@ PLATFORM_API void closeEvent(EventHandle event);
 
 // Owns one auto-reset event.
 class Event {
-public:
+  public:
     Event() : handle_(createEvent()) {}
     ~Event() {
         if (handle_ != nullptr) closeEvent(handle_);
@@ -41,19 +41,19 @@ public:
     EventHandle get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr; }
 
-private:
+  private:
     EventHandle handle_;
 };
 
 // --- critical section -------------------------------------------------------------------
 // Re-entrant for its owning thread, as the handset's critical sections are.
 class CriticalSection {
-public:
+  public:
     void lock() { mutex_.lock(); }
     void unlock() { mutex_.unlock(); }
     bool try_lock() { return mutex_.try_lock(); }
 
-private:
+  private:
     std::recursive_mutex mutex_;
 };
 using ScopedLock = std::lock_guard<CriticalSection>;

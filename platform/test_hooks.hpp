@@ -2,12 +2,12 @@
 // handset services. Not used by selvor or tavrin themselves.
 #pragma once
 
-#include "platform.hpp"
-
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform.hpp"
 
 namespace platform::hooks {
 

@@ -4,13 +4,13 @@
 // terminated and never longer than the buffer: what does not fit is cut off.
 #pragma once
 
-#include "platform.hpp"
-
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <type_traits>
+
+#include "platform.hpp"
 
 namespace platform {
 
@@ -22,11 +22,11 @@ struct FormatArg {
         const char16_t *s;
     };
     template <typename T>
-        requires std::is_integral_v<T> && std::is_signed_v<T>
-    FormatArg(T v) : kind(Kind::Signed), i(v) {}
+    requires std::is_integral_v<T> && std::is_signed_v<T> FormatArg(T v)
+        : kind(Kind::Signed), i(v) {}
     template <typename T>
-        requires std::is_integral_v<T> && std::is_unsigned_v<T>
-    FormatArg(T v) : kind(Kind::Unsigned), u(v) {}
+    requires std::is_integral_v<T> && std::is_unsigned_v<T> FormatArg(T v)
+        : kind(Kind::Unsigned), u(v) {}
     FormatArg(const char16_t *v) : kind(Kind::Text), s(v) {}
 };
 

@@ -20,13 +20,23 @@ bool waveOutSetVolume(uint32_t word) {
     return true;
 }
 
-void audioReloadSettings() { reloads.fetch_add(1); }
+void audioReloadSettings() {
+    reloads.fetch_add(1);
+}
 
 namespace hooks {
-uint32_t waveOutVolume() { return volumeWord.load(); }
-void setWaveOutVolume(uint32_t word) { volumeWord.store(word); }
-void setWaveOutReadFails(bool fails) { readFails.store(fails); }
-uint32_t audioReloadCount() { return reloads.load(); }
+uint32_t waveOutVolume() {
+    return volumeWord.load();
+}
+void setWaveOutVolume(uint32_t word) {
+    volumeWord.store(word);
+}
+void setWaveOutReadFails(bool fails) {
+    readFails.store(fails);
+}
+uint32_t audioReloadCount() {
+    return reloads.load();
+}
 }  // namespace hooks
 
 }  // namespace platform

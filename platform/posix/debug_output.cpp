@@ -1,9 +1,9 @@
 // Debugger output: nothing is visible until something attaches, as on a handset without a
 // debugger. The attached flag is read first so that writers can skip formatting entirely.
+#include <mutex>
+
 #include "platform.hpp"
 #include "test_hooks.hpp"
-
-#include <mutex>
 
 namespace platform {
 namespace {
@@ -23,7 +23,9 @@ Debugger &debugger() {
 
 }  // namespace
 
-bool debuggerAttached() { return attached.load(std::memory_order_acquire); }
+bool debuggerAttached() {
+    return attached.load(std::memory_order_acquire);
+}
 
 void debugOutput(const char16_t *text) {
     if (text == nullptr || !attached.load(std::memory_order_acquire)) return;

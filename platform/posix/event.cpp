@@ -1,7 +1,5 @@
 // Auto-reset events on eventfd: a read consumes every pending signal at once, which is the
 // auto-reset behaviour, and a client can poll the descriptor with its own tools.
-#include "platform.hpp"
-
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <chrono>
 #include <new>
 
+#include "platform.hpp"
+
 namespace platform {
 namespace {
 
@@ -17,7 +17,9 @@ struct EventObject {
     int fd;
 };
 
-EventObject *object(EventHandle event) { return static_cast<EventObject *>(event); }
+EventObject *object(EventHandle event) {
+    return static_cast<EventObject *>(event);
+}
 
 bool consume(int fd) {
     uint64_t value = 0;
@@ -55,8 +57,8 @@ uint32_t waitEvent(EventHandle event, uint32_t timeoutMs) {
         if (consume(fd)) return kWaitObject0;
         int waitMs = -1;
         if (timeoutMs != kInfinite) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              Clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() < 0) return kWaitTimeout;
             waitMs = static_cast<int>(left.count());
         }
@@ -80,13 +82,19 @@ void closeEvent(EventHandle event) {
 }  // namespace platform
 
 extern "C" {
-PLATFORM_API void *PlatformCreateEvent(void) { return platform::createEvent(); }
-PLATFORM_API void PlatformSetEvent(void *event) { platform::setEvent(event); }
+PLATFORM_API void *PlatformCreateEvent(void) {
+    return platform::createEvent();
+}
+PLATFORM_API void PlatformSetEvent(void *event) {
+    platform::setEvent(event);
+}
 PLATFORM_API uint32_t PlatformWaitEvent(void *event, uint32_t timeoutMs) {
     return platform::waitEvent(event, timeoutMs);
 }
 PLATFORM_API int PlatformEventFd(void *event) {
     return event == nullptr ? -1 : static_cast<platform::EventObject *>(event)->fd;
 }
-PLATFORM_API void PlatformCloseEvent(void *event) { platform::closeEvent(event); }
+PLATFORM_API void PlatformCloseEvent(void *event) {
+    platform::closeEvent(event);
+}
 }

@@ -1,6 +1,4 @@
 // Window message queues that a client reads, and the timer messages of each thread.
-#include "platform.hpp"
-
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -12,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+
+#include "platform.hpp"
 
 namespace platform {
 namespace {
@@ -63,7 +63,9 @@ bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr
     return true;
 }
 
-ThreadId currentThreadId() { return thisThread().id; }
+ThreadId currentThreadId() {
+    return thisThread().id;
+}
 
 bool postTimerMessage(ThreadId thread, TimerProc proc, void *context) {
     std::shared_ptr<ThreadQueue> queue;

@@ -1,10 +1,10 @@
 // The handset registry, emulated in-process: the current user's root with the two keys that
 // a handset has.
-#include "platform.hpp"
-#include "test_hooks.hpp"
-
 #include <map>
 #include <mutex>
+
+#include "platform.hpp"
+#include "test_hooks.hpp"
 
 namespace platform {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform.hpp"
-#include "test_hooks.hpp"
-
 #include <chrono>
 #include <thread>
+
+#include "platform.hpp"
+#include "test_hooks.hpp"
 
 namespace platform {
 namespace {
@@ -18,14 +18,18 @@ uint32_t tickCount() {
     return static_cast<uint32_t>(ms.count());
 }
 
-void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleepMs(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 namespace hooks {
 void setTickCount(uint32_t ticks) {
     fixedTickValue.store(ticks, std::memory_order_relaxed);
     fixedTicks.store(true, std::memory_order_release);
 }
-void useRealTickCount() { fixedTicks.store(false, std::memory_order_release); }
+void useRealTickCount() {
+    fixedTicks.store(false, std::memory_order_release);
+}
 }  // namespace hooks
 
 }  // namespace platform

@@ -1,8 +1,7 @@
-#include <utf16_format.hpp>
-
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utf16_format.hpp>
 
 namespace {
 
@@ -60,7 +59,9 @@ TEST(Utf16Format, ZeroSizedBufferWritesNothing) {
 TEST(Utf16Text, ContainsAndUtf8) {
     EXPECT_TRUE(platform::textContains(u"XYZ M5524 rev", u"M5524"));
     EXPECT_FALSE(platform::textContains(u"m5521", u"M5521"));
-    EXPECT_EQ(platform::toUtf8(u"R\u00e1dio \u20ac"), "R\xc3\xa1" "dio \xe2\x82\xac");
+    EXPECT_EQ(platform::toUtf8(u"R\u00e1dio \u20ac"),
+              "R\xc3\xa1"
+              "dio \xe2\x82\xac");
 }
 
 }  // namespace
