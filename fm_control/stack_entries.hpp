@@ -27,6 +27,8 @@ static_assert(kStackEntryCount == FMS_ENTRY_COUNT && kStackEntryCount == 33);
 // FM_GetVolume, FM_SetRdsRbds, FM_SetPauseDuration, FM_SetPauseLevel, FM_GetAFFreq and
 // FM_AudioEnable.
 struct FmStackEntries {
+// The arguments form a declarator, which parentheses would break.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define FMS_ENTRY(ret, name, params) ret(*name) params = nullptr;
 #include <fms_entries.h>
 #undef FMS_ENTRY
