@@ -32,11 +32,17 @@ function(fm_add_shared_library name)
   target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
-  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1
-                        BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
-  target_link_options(${name} PRIVATE -Wl,--enable-new-dtags)
   target_link_options(${name} PRIVATE ${FM_NO_UNDEFINED})
-  if(L_VERSION_SCRIPT)
+  if(WIN32)
+    # A DLL exports what its headers mark __declspec(dllexport), by plain names (the C
+    # functions are cdecl); the version scripts are ELF's and do not apply.
+    set_target_properties(${name} PROPERTIES PREFIX "" IMPORT_PREFIX "")
+  else()
+    set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1
+                          BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+    target_link_options(${name} PRIVATE -Wl,--enable-new-dtags)
+  endif()
+  if(L_VERSION_SCRIPT AND NOT WIN32)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${L_VERSION_SCRIPT})
     target_link_options(${name} PRIVATE -Wl,--version-script=${L_VERSION_SCRIPT})
   endif()
@@ -50,5 +56,7 @@ function(fm_add_shared_library name)
 
   install(TARGETS ${name} EXPORT fmradio_handset_targets
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
-                  NAMELINK_COMPONENT development)
+                  NAMELINK_COMPONENT development
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 endfunction()
