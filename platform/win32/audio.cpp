@@ -1,0 +1,56 @@
+// The wave-output volume word is the system's (waveOutGetVolume / waveOutSetVolume on the
+// wave mapper). Desktop Windows has no audio system that reloads its volume from the
+// registry: the reload is counted, as on POSIX, and does nothing else.
+#include <mmsystem.h>
+#include <windows.h>
+
+#include "last_error_keeper.hpp"
+#include "platform.hpp"
+#include "test_hooks.hpp"
+
+namespace platform {
+namespace {
+// The device every wave-output call addresses: the wave mapper, all bits set.
+const auto kDevice = reinterpret_cast<HWAVEOUT>(static_cast<UINT_PTR>(WAVE_MAPPER));
+std::atomic<uint32_t> lastWritten{0xFFFFFFFFu};
+std::atomic<bool> readFails{false};
+std::atomic<uint32_t> reloads{0};
+}  // namespace
+
+bool waveOutGetVolume(uint32_t *word) {
+    if (word == nullptr || readFails.load()) return false;
+    const LastErrorKeeper keeper;
+    DWORD value = 0;
+    if (::waveOutGetVolume(kDevice, &value) != MMSYSERR_NOERROR) return false;
+    *word = value;
+    return true;
+}
+
+bool waveOutSetVolume(uint32_t word) {
+    lastWritten.store(word);
+    const LastErrorKeeper keeper;
+    return ::waveOutSetVolume(kDevice, word) == MMSYSERR_NOERROR;
+}
+
+void audioReloadSettings() {
+    reloads.fetch_add(1);
+}
+
+namespace hooks {
+// The word last given to the device: what the library asked for, even where the device
+// (none under Wine) cannot keep it.
+uint32_t waveOutVolume() {
+    return lastWritten.load();
+}
+void setWaveOutVolume(uint32_t word) {
+    platform::waveOutSetVolume(word);
+}
+void setWaveOutReadFails(bool fails) {
+    readFails.store(fails);
+}
+uint32_t audioReloadCount() {
+    return reloads.load();
+}
+}  // namespace hooks
+
+}  // namespace platform
