@@ -155,9 +155,11 @@ class ScratchDir {
 TEST(StationFile, HostileFilesAreRejectedWithTheirOwnMessage) {
     const ScratchDir dir;
     const std::string fifo = dir.path("fifo.spy");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string stationsFifo = dir.path("stations.fifo");
+#if !defined(_WIN32)  // Windows has no FIFOs in the file system
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(stationsFifo.c_str(), 0600), 0);
+#endif
     std::filesystem::create_directory(dir.path("logs"));
     std::ofstream(dir.path("huge.spy")).close();
     std::filesystem::resize_file(dir.path("huge.spy"), rdslog::kMaxGroupLogBytes + 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <lib_file.hpp>
 #include <platform.hpp>
 #include <string>
 #include <test_hooks.hpp>
@@ -31,8 +32,16 @@ TEST(Registry, WritesOnlyIntoExistingKeys) {
 TEST(Audio, VolumeWordAndReload) {
     uint32_t word = 0;
     waveOutSetVolume(0x12345678);
+    EXPECT_EQ(hooks::waveOutVolume(), 0x12345678u);
+#if defined(_WIN32)
+    // The system's device: under Wine there is none, and reading fails.
+    if (waveOutGetVolume(&word)) {
+        EXPECT_EQ(word, 0x12345678u);
+    }
+#else
     ASSERT_TRUE(waveOutGetVolume(&word));
     EXPECT_EQ(word, 0x12345678u);
+#endif
     hooks::setWaveOutReadFails(true);
     EXPECT_FALSE(waveOutGetVolume(&word));
     hooks::setWaveOutReadFails(false);
@@ -100,7 +109,7 @@ TEST(DebuggerOutput, PublicSinkGetsTheContextUntilReplaced) {
 
 TEST(Modules, HandsetNameMapsToSharedObjectAndCanBeRedirected) {
     // The platform library itself stands in for a module that exists.
-    hooks::setModulePath(u"FMPLATFORM.dll", FM_LIB_DIR "/libfmplatform.so");
+    hooks::setModulePath(u"FMPLATFORM.dll", FM_LIB_FILE("fmplatform"));
     ModuleHandle m = loadLibrary(u"FMPLATFORM.dll");
     ASSERT_NE(m, nullptr);
     EXPECT_NE(findSymbol(m, u"PlatformCreateEvent"), nullptr);
