@@ -69,9 +69,10 @@ TEST(TickCount, FollowsTheHookThenTheClock) {
     hooks::setTickCount(100);
     EXPECT_EQ(tickCount() - 0xFFFFFF00u, 356u);  // unsigned difference across the wrap
     hooks::useRealTickCount();
-    uint32_t a = tickCount();
-    sleepMs(2);
-    EXPECT_GE(tickCount() - a, 1u);
+    // The real clock moves on; its steps may be coarse (about 16 ms under Wine).
+    const uint32_t a = tickCount();
+    for (int i = 0; i < 1000 && tickCount() == a; ++i) sleepMs(2);
+    EXPECT_NE(tickCount(), a);
 }
 
 TEST(DebuggerOutput, SilentUntilAttached) {

@@ -85,4 +85,14 @@ TEST(LastError, IsPerThread) {
     EXPECT_EQ(PlatformGetLastError(), FM_ERROR_ALREADY_ATTACHED);
 }
 
+#if defined(_WIN32)
+// The value is set as the thread's Win32 last-error value as well.
+TEST(LastError, IsTheSystemsRightAfterItIsSet) {
+    PlatformSetLastError(FM_ERROR_OPEN_FAILED);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(FM_ERROR_OPEN_FAILED));
+    PlatformSetLastError(FM_ERROR_SUCCESS);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+}
+#endif
+
 }  // namespace
