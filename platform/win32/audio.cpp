@@ -1,8 +1,9 @@
 // The wave-output volume word is the system's (waveOutGetVolume / waveOutSetVolume on the
 // wave mapper). Desktop Windows has no audio system that reloads its volume from the
 // registry: the reload is counted, as on POSIX, and does nothing else.
-#include <mmsystem.h>
 #include <windows.h>
+// mmsystem.h needs the types of windows.h.
+#include <mmsystem.h>
 
 #include "last_error_keeper.hpp"
 #include "platform.hpp"
