@@ -32,7 +32,7 @@ int eventDescriptor(EventHandle event);
 
 // The system clock in milliseconds, wrapping modulo 2^32, and sleeping (time.cpp).
 uint32_t systemTickCount();
-void sleepMs(uint32_t ms);
+void systemSleepMs(uint32_t ms);
 
 // The calling thread's last-error value (last_error.cpp).
 uint32_t lastError();
@@ -74,10 +74,13 @@ void debugOutput(const char16_t *text);
 
 // --- common ------------------------------------------------------------------------------
 
-// The tick source: the system clock unless a fixed value is set (tick_source.cpp).
+// The tick source: the system clock unless a fixed value is set; sleeping, unless told to
+// return at once (time_source.cpp).
 uint32_t tickCount();
 void setTickCount(uint32_t ticks);
 void useRealTickCount();
+void sleepMs(uint32_t ms);
+void setInstantSleep(bool instant);
 
 // Test overrides of the loader (module_overrides.cpp): a forced path per file name ("" for
 // none), another directory for the loader's own search, entry names reported missing.

@@ -91,6 +91,8 @@ typedef struct PlatformInternalApi {
     /* Tick source: fixed at ticks while set, the real clock otherwise. */
     void (*setTickCount)(uint32_t ticks);
     void (*useRealTickCount)(void);
+    /* Non-zero: sleepMs returns at once (a stack that answers before its entry returns). */
+    void (*setInstantSleep)(int instant);
 
     /* Points a handset file name at a shared object path; "" makes loading it fail. */
     void (*setModulePath)(const PlatformChar *fileName, const char *path);

@@ -29,6 +29,10 @@ void useRealTickCount() {
     internal().useRealTickCount();
 }
 
+void setInstantSleep(bool instant) {
+    internal().setInstantSleep(instant ? 1 : 0);
+}
+
 void setModulePath(const std::u16string &fileName, const std::string &path) {
     internal().setModulePath(fileName.c_str(), path.c_str());
 }

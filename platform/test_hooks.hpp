@@ -15,6 +15,8 @@ namespace platform::hooks {
 // Tick source: a fixed value while set, the real clock otherwise.
 void setTickCount(uint32_t ticks);
 void useRealTickCount();
+// Makes sleeping return at once while set.
+void setInstantSleep(bool instant);
 
 // Points a handset file name at a shared object path; an empty path makes loading fail.
 void setModulePath(const std::u16string &fileName, const std::string &path);

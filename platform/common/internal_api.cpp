@@ -64,6 +64,7 @@ constexpr PlatformInternalApi kTable = {
 
     .setTickCount = [](uint32_t ticks) { setTickCount(ticks); },
     .useRealTickCount = [] { useRealTickCount(); },
+    .setInstantSleep = [](int instant) { setInstantSleep(instant != 0); },
 
     .setModulePath = [](const PlatformChar *fileName,
                         const char *path) { setModulePath(fileName, path); },

@@ -12,7 +12,7 @@ uint32_t systemTickCount() {
     return static_cast<uint32_t>(ms.count());
 }
 
-void sleepMs(uint32_t ms) {
+void systemSleepMs(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
