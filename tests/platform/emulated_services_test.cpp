@@ -65,6 +65,16 @@ TEST(TickCount, FollowsTheHookThenTheClock) {
     EXPECT_GE(tickCount() - a, 1u);
 }
 
+// While set, sleeping returns at once: an hour's sleep here would outlast the test's limit.
+TEST(Sleep, InstantWhileSet) {
+    hooks::setInstantSleep(true);
+    sleepMs(3600u * 1000u);
+    hooks::setInstantSleep(false);
+    uint32_t a = tickCount();
+    sleepMs(2);
+    EXPECT_GE(tickCount() - a, 1u);
+}
+
 TEST(DebuggerOutput, SilentUntilAttached) {
     std::vector<std::u16string> lines;
     EXPECT_FALSE(debuggerAttached());
