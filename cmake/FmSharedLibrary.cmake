@@ -2,6 +2,8 @@
 #
 #   fm_add_shared_library(<name>
 #     SOURCES <file>...
+#     [BUILD_DEFINE <macro>]      defined while the library's own sources build (its header's
+#                                 export macro then exports rather than imports)
 #     [VERSION_SCRIPT <map>]      the exported symbols; everything else stays local
 #     [PUBLIC_LIBS <lib>...]      what a client of the library links as well
 #     [PRIVATE_LIBS <lib>...]     what the library itself needs
@@ -17,7 +19,7 @@ include_guard(GLOBAL)
 include(GNUInstallDirs)
 
 function(fm_add_shared_library name)
-  cmake_parse_arguments(L "CORE" "VERSION_SCRIPT" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(L "CORE" "VERSION_SCRIPT;BUILD_DEFINE" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   if(L_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "fm_add_shared_library(${name}): unknown arguments ${L_UNPARSED_ARGUMENTS}")
   endif()
@@ -26,6 +28,9 @@ function(fm_add_shared_library name)
   target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                              ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${name}_objects PUBLIC ${L_PUBLIC_LIBS} ${L_PRIVATE_LIBS})
+  if(L_BUILD_DEFINE)
+    target_compile_definitions(${name}_objects PRIVATE ${L_BUILD_DEFINE})
+  endif()
 
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
   add_library(fmradio::${name} ALIAS ${name})
@@ -52,6 +57,11 @@ function(fm_add_shared_library name)
     target_include_directories(${name}_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                                ${PROJECT_SOURCE_DIR}/include)
     target_link_libraries(${name}_core PUBLIC ${L_PUBLIC_LIBS} ${L_PRIVATE_LIBS})
+    if(WIN32 AND L_BUILD_DEFINE)
+      # A program that links the objects themselves calls them directly, not through a DLL's
+      # import table.
+      target_compile_definitions(${name}_core INTERFACE ${L_BUILD_DEFINE})
+    endif()
   endif()
 
   install(TARGETS ${name} EXPORT fmradio_handset_targets

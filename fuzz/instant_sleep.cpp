@@ -1,10 +1,13 @@
 // The fuzzing build's sleep: the fuzzer's stack answers every request before its entry
-// returns, so the settle delays and poll steps of selvor would only slow the run down. The
-// executable's definition takes the place of the platform library's.
-#include <platform.hpp>
+// returns, so the settle delays and poll steps of selvor would only slow the run down.
+// Switched on before the fuzzer's first input.
+#include <test_hooks.hpp>
 
-namespace platform {
+namespace {
 
-void sleepMs(uint32_t) {}
+const bool instantSleep = [] {
+    platform::hooks::setInstantSleep(true);
+    return true;
+}();
 
-}  // namespace platform
+}  // namespace

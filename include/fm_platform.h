@@ -4,10 +4,10 @@
  * On the handset these are operating-system objects; on Linux the platform library provides
  * them. On Windows they are the system's own: an event is an event HANDLE (wait on it with
  * WaitForSingleObject as well) and a window a message-only HWND. A client makes an event or a
- * window, registers it with FMRegisterEvent or FMRegisterNotification (selvor.h), waits on it, and
- * reads the failure reason of FMOpen or RdsInit with PlatformGetLastError. Everything declared here
- * is the library's interface; its other symbols serve selvor, tavrin and their tests and are not
- * for clients.
+ * window, registers it with FMRegisterEvent or FMRegisterNotification (selvor.h), waits on it,
+ * and reads the failure reason of FMOpen or RdsInit with PlatformGetLastError. Everything
+ * declared here is the library's interface; its one other export, PlatformInternal, serves
+ * selvor, tavrin and their tests and is not for clients.
  *
  * Order of calls: PlatformCreateEvent / PlatformCreateWindow -> register with the session ->
  * PlatformWaitEvent / PlatformGetMessage, then FMGetNotification -> unregister (or close the
@@ -24,8 +24,14 @@
 
 #include <stdint.h>
 
+/* Exported while the library itself is built (PLATFORM_BUILD, set by its build), imported by
+ * everyone else; ELF marks both sides default so that a hidden-by-default client still binds. */
 #if defined(_WIN32)
+#if defined(PLATFORM_BUILD)
 #define PLATFORM_API __declspec(dllexport)
+#else
+#define PLATFORM_API __declspec(dllimport)
+#endif
 #else
 #define PLATFORM_API __attribute__((visibility("default")))
 #endif

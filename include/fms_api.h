@@ -77,8 +77,14 @@
 extern "C" {
 #endif
 
+/* A stack exports its entries: its build defines FMS_API_BUILD. selvor never links a stack (it
+ * loads one at run time), so elsewhere these declarations only describe the entries. */
 #if defined(_WIN32)
+#if defined(FMS_API_BUILD)
 #define FMS_API_EXPORT __declspec(dllexport)
+#else
+#define FMS_API_EXPORT __declspec(dllimport)
+#endif
 #else
 #define FMS_API_EXPORT __attribute__((visibility("default")))
 #endif

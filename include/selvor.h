@@ -47,8 +47,14 @@
 
 #include <stdint.h>
 
+/* Exported while the library itself is built (SELVOR_BUILD, set by its build), imported by
+ * everyone else; ELF marks both sides default so that a hidden-by-default client still binds. */
 #if defined(_WIN32)
+#if defined(SELVOR_BUILD)
 #define SELVOR_API __declspec(dllexport)
+#else
+#define SELVOR_API __declspec(dllimport)
+#endif
 #else
 #define SELVOR_API __attribute__((visibility("default")))
 #endif

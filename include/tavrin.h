@@ -41,8 +41,14 @@
 
 #include <stdint.h>
 
+/* Exported while the library itself is built (TAVRIN_BUILD, set by its build), imported by
+ * everyone else; ELF marks both sides default so that a hidden-by-default client still binds. */
 #if defined(_WIN32)
+#if defined(TAVRIN_BUILD)
 #define TAVRIN_API __declspec(dllexport)
+#else
+#define TAVRIN_API __declspec(dllimport)
+#endif
 #else
 #define TAVRIN_API __attribute__((visibility("default")))
 #endif

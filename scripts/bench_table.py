@@ -188,13 +188,13 @@ def main():
         if any(p == fp and re.fullmatch(pat, name) for fp, pat in FLOORS):
             continue
         matched = False
-        for rp, pattern, specs in RULES:
+        for rp, pattern, figures in RULES:
             m = re.fullmatch(pattern, name) if rp == p else None
             if not m:
                 continue
             matched = True
-            for spec in specs:
-                label, value_fn, unit, floor_name, floor_label, floor_fn = spec
+            for figure in figures:
+                label, value_fn, unit, floor_name, floor_label, floor_fn = figure
                 label = expand(label, m)
                 if run.get("error_occurred"):
                     rows.append((label, "skipped: " + run.get("error_message", ""), "-", "-", "-"))

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <new>
 
-#include "platform.hpp"
+#include "backend.hpp"
 
-namespace platform {
+namespace platform::backend {
 namespace {
 
 struct EventObject {
@@ -49,28 +49,32 @@ bool resetEvent(EventHandle event) {
 }
 
 uint32_t waitEvent(EventHandle event, uint32_t timeoutMs) {
-    if (event == nullptr) return kWaitFailed;
+    if (event == nullptr) return PLATFORM_WAIT_FAILED;
     const int fd = object(event)->fd;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (consume(fd)) return kWaitObject0;
+        if (consume(fd)) return PLATFORM_WAIT_OBJECT_0;
         int waitMs = -1;
-        if (timeoutMs != kInfinite) {
+        if (timeoutMs != PLATFORM_INFINITE) {
             auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() < 0) return kWaitTimeout;
+            if (left.count() < 0) return PLATFORM_WAIT_TIMEOUT;
             waitMs = static_cast<int>(left.count());
         }
         pollfd p{fd, POLLIN, 0};
         int r = ::poll(&p, 1, waitMs);
-        if (r < 0 && errno != EINTR) return kWaitFailed;
+        if (r < 0 && errno != EINTR) return PLATFORM_WAIT_FAILED;
         // r == 0 with time left over only happens at the rounding edge: the loop decides.
-        if (r == 0 && timeoutMs != kInfinite && Clock::now() >= deadline) {
-            return consume(fd) ? kWaitObject0 : kWaitTimeout;
+        if (r == 0 && timeoutMs != PLATFORM_INFINITE && Clock::now() >= deadline) {
+            return consume(fd) ? PLATFORM_WAIT_OBJECT_0 : PLATFORM_WAIT_TIMEOUT;
         }
         // Another waiter may have taken the signal first: look again.
     }
+}
+
+int eventDescriptor(EventHandle event) {
+    return event == nullptr ? -1 : object(event)->fd;
 }
 
 void closeEvent(EventHandle event) {
@@ -79,22 +83,4 @@ void closeEvent(EventHandle event) {
     delete object(event);
 }
 
-}  // namespace platform
-
-extern "C" {
-PLATFORM_API void *PlatformCreateEvent(void) {
-    return platform::createEvent();
-}
-PLATFORM_API void PlatformSetEvent(void *event) {
-    platform::setEvent(event);
-}
-PLATFORM_API uint32_t PlatformWaitEvent(void *event, uint32_t timeoutMs) {
-    return platform::waitEvent(event, timeoutMs);
-}
-PLATFORM_API int PlatformEventFd(void *event) {
-    return event == nullptr ? -1 : static_cast<platform::EventObject *>(event)->fd;
-}
-PLATFORM_API void PlatformCloseEvent(void *event) {
-    platform::closeEvent(event);
-}
-}
+}  // namespace platform::backend

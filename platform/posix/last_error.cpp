@@ -1,6 +1,7 @@
-#include "platform.hpp"
+// Each thread's last-error value, kept by the thread itself.
+#include "backend.hpp"
 
-namespace platform {
+namespace platform::backend {
 namespace {
 thread_local uint32_t threadLastError = 0;
 }
@@ -12,13 +13,4 @@ void setLastError(uint32_t error) {
     threadLastError = error;
 }
 
-}  // namespace platform
-
-extern "C" {
-PLATFORM_API uint32_t PlatformGetLastError(void) {
-    return platform::lastError();
-}
-PLATFORM_API void PlatformSetLastError(uint32_t error) {
-    platform::setLastError(error);
-}
-}
+}  // namespace platform::backend

@@ -1,8 +1,5 @@
 // Window message queues that a client reads, and the timer messages of each thread.
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -11,9 +8,9 @@
 #include <mutex>
 #include <new>
 
-#include "platform.hpp"
+#include "backend.hpp"
 
-namespace platform {
+namespace platform::backend {
 namespace {
 
 struct WindowObject {
@@ -24,16 +21,16 @@ struct WindowObject {
 
 struct ThreadQueue {
     std::mutex lock;
-    std::deque<ThreadMessage> queue;  // guarded by lock
+    std::deque<PlatformThreadMessage> queue;  // guarded by lock
 };
 
 std::mutex threadQueuesLock;
-std::map<ThreadId, std::shared_ptr<ThreadQueue>> threadQueues;  // guarded by threadQueuesLock
-std::atomic<ThreadId> nextThreadId{1};
+std::map<uint32_t, std::shared_ptr<ThreadQueue>> threadQueues;  // guarded by threadQueuesLock
+std::atomic<uint32_t> nextThreadId{1};
 
 // Removes the thread's queue when the thread ends, so that nothing posted to it lingers.
 struct ThreadRegistration {
-    ThreadId id = nextThreadId.fetch_add(1);
+    uint32_t id = nextThreadId.fetch_add(1);
     std::shared_ptr<ThreadQueue> queue = std::make_shared<ThreadQueue>();
     ThreadRegistration() {
         std::lock_guard<std::mutex> guard(threadQueuesLock);
@@ -52,6 +49,10 @@ ThreadRegistration &thisThread() {
 
 }  // namespace
 
+WindowHandle createWindow() {
+    return new (std::nothrow) WindowObject();
+}
+
 bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (window == nullptr) return false;
     auto *w = static_cast<WindowObject *>(window);
@@ -63,11 +64,11 @@ bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr
     return true;
 }
 
-ThreadId currentThreadId() {
+uint32_t currentThreadId() {
     return thisThread().id;
 }
 
-bool postTimerMessage(ThreadId thread, TimerProc proc, void *context) {
+bool postTimerMessage(uint32_t thread, void (*proc)(void *context), void *context) {
     std::shared_ptr<ThreadQueue> queue;
     {
         std::lock_guard<std::mutex> guard(threadQueuesLock);
@@ -76,15 +77,15 @@ bool postTimerMessage(ThreadId thread, TimerProc proc, void *context) {
         queue = it->second;
     }
     std::lock_guard<std::mutex> guard(queue->lock);
-    queue->queue.push_back(ThreadMessage{kTimerMessage, proc, context});
+    queue->queue.push_back(PlatformThreadMessage{PLATFORM_WM_TIMER, proc, context});
     return true;
 }
 
-bool peekRemoveTimerMessage(ThreadMessage *out) {
+bool peekRemoveTimerMessage(PlatformThreadMessage *out) {
     ThreadQueue &q = *thisThread().queue;
     std::lock_guard<std::mutex> guard(q.lock);
     for (auto it = q.queue.begin(); it != q.queue.end(); ++it) {
-        if (it->message == kTimerMessage) {
+        if (it->message == PLATFORM_WM_TIMER) {
             *out = *it;
             q.queue.erase(it);
             return true;
@@ -93,42 +94,38 @@ bool peekRemoveTimerMessage(ThreadMessage *out) {
     return false;
 }
 
-void translateMessage(const ThreadMessage &) {}  // timer messages carry no keys to translate
+void translateMessage(const PlatformThreadMessage &) {
+}  // timer messages carry no keys to translate
 
-void dispatchMessage(const ThreadMessage &message) {
-    if (message.message == kTimerMessage && message.proc != nullptr) message.proc(message.context);
+void dispatchMessage(const PlatformThreadMessage &message) {
+    if (message.message == PLATFORM_WM_TIMER && message.proc != nullptr)
+        message.proc(message.context);
 }
 
-}  // namespace platform
-
-extern "C" {
-PLATFORM_API void *PlatformCreateWindow(void) {
-    return new (std::nothrow) platform::WindowObject();
-}
-
-PLATFORM_API int PlatformGetMessage(void *window, PlatformMessage *out, uint32_t timeoutMs) {
-    if (window == nullptr || out == nullptr) return 0;
-    auto *w = static_cast<platform::WindowObject *>(window);
+bool getMessage(WindowHandle window, PlatformMessage *out, uint32_t timeoutMs) {
+    if (window == nullptr || out == nullptr) return false;
+    auto *w = static_cast<WindowObject *>(window);
     std::unique_lock<std::mutex> guard(w->lock);
     auto ready = [w] { return !w->queue.empty(); };
-    if (timeoutMs == platform::kInfinite) {
+    if (timeoutMs == PLATFORM_INFINITE) {
         w->arrived.wait(guard, ready);
     } else if (!w->arrived.wait_for(guard, std::chrono::milliseconds(timeoutMs), ready)) {
-        return 0;
+        return false;
     }
     *out = w->queue.front();
     w->queue.pop_front();
-    return 1;
+    return true;
 }
 
-PLATFORM_API uint32_t PlatformPendingMessages(void *window) {
+uint32_t pendingMessages(WindowHandle window) {
     if (window == nullptr) return 0;
-    auto *w = static_cast<platform::WindowObject *>(window);
+    auto *w = static_cast<WindowObject *>(window);
     std::lock_guard<std::mutex> guard(w->lock);
     return static_cast<uint32_t>(w->queue.size());
 }
 
-PLATFORM_API void PlatformDestroyWindow(void *window) {
-    delete static_cast<platform::WindowObject *>(window);
+void destroyWindow(WindowHandle window) {
+    delete static_cast<WindowObject *>(window);
 }
-}
+
+}  // namespace platform::backend

@@ -1,22 +1,12 @@
 // Loading libraries by their handset file name.
 #include <dlfcn.h>
 
-#include <map>
-#include <mutex>
-#include <optional>
-#include <set>
+#include <string>
 
-#include "platform.hpp"
-#include "test_hooks.hpp"
-#include "utf16_format.hpp"
+#include "backend.hpp"
 
-namespace platform {
+namespace platform::backend {
 namespace {
-
-std::mutex overridesLock;
-std::map<std::u16string, std::string> overrides;  // guarded by overridesLock
-std::set<std::u16string> hiddenSymbols;           // guarded by overridesLock
-std::optional<std::string> searchBase;            // guarded by overridesLock
 
 std::string narrow(const char16_t *text) {
     std::string s;
@@ -35,19 +25,9 @@ std::string sharedObjectName(const std::string &fileName) {
     return fileName;
 }
 
-std::optional<std::string> overridePath(const char16_t *fileName) {
-    std::lock_guard<std::mutex> guard(overridesLock);
-    auto it = overrides.find(fileName);
-    if (it == overrides.end()) return std::nullopt;
-    return it->second;
-}
-
 // The directory this library was loaded from: where the project's libraries sit together.
 std::string ownDirectory() {
-    {
-        std::lock_guard<std::mutex> guard(overridesLock);
-        if (searchBase) return *searchBase;
-    }
+    if (auto base = moduleSearchBase()) return *base;
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void *>(&ownDirectory), &info) == 0 || info.dli_fname == nullptr)
         return {};
@@ -61,7 +41,7 @@ std::string ownDirectory() {
 ModuleHandle loadLibrary(const char16_t *fileName) {
     if (fileName == nullptr) return nullptr;
     std::string path;
-    if (auto forced = overridePath(fileName)) {
+    if (auto forced = modulePathOverride(fileName)) {
         if (forced->empty()) return nullptr;
         path = *forced;
     } else {
@@ -83,11 +63,7 @@ ModuleHandle loadLibrary(const char16_t *fileName) {
 }
 
 void *findSymbol(ModuleHandle module, const char16_t *name) {
-    if (module == nullptr || name == nullptr) return nullptr;
-    {
-        std::lock_guard<std::mutex> guard(overridesLock);
-        if (hiddenSymbols.count(name) != 0) return nullptr;
-    }
+    if (module == nullptr || name == nullptr || symbolHidden(name)) return nullptr;
     return ::dlsym(module, narrow(name).c_str());
 }
 
@@ -95,25 +71,4 @@ void freeLibrary(ModuleHandle module) {
     if (module != nullptr) ::dlclose(module);
 }
 
-namespace hooks {
-void setModulePath(const std::u16string &fileName, const std::string &path) {
-    std::lock_guard<std::mutex> guard(overridesLock);
-    overrides[fileName] = path;
-}
-void clearModulePaths() {
-    std::lock_guard<std::mutex> guard(overridesLock);
-    overrides.clear();
-    hiddenSymbols.clear();
-    searchBase.reset();
-}
-void setModuleSearchBase(const std::string &directory) {
-    std::lock_guard<std::mutex> guard(overridesLock);
-    searchBase = directory;
-}
-void setHiddenSymbols(const std::vector<std::u16string> &names) {
-    std::lock_guard<std::mutex> guard(overridesLock);
-    hiddenSymbols = std::set<std::u16string>(names.begin(), names.end());
-}
-}  // namespace hooks
-
-}  // namespace platform
+}  // namespace platform::backend

@@ -3,10 +3,9 @@
 #include <map>
 #include <mutex>
 
-#include "platform.hpp"
-#include "test_hooks.hpp"
+#include "backend.hpp"
 
-namespace platform {
+namespace platform::backend {
 namespace {
 
 using Values = std::map<std::u16string, uint32_t>;
@@ -41,27 +40,29 @@ bool registryWriteDword(const char16_t *keyPath, const char16_t *valueName, uint
     return true;
 }
 
-namespace hooks {
 void registryReset() {
     Registry &r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.reset();
 }
-void registryRemoveKey(const std::u16string &keyPath) {
+
+void registryRemoveKey(const char16_t *keyPath) {
+    if (keyPath == nullptr) return;
     Registry &r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.keys.erase(keyPath);
 }
-std::optional<uint32_t> registryReadDword(const std::u16string &keyPath,
-                                          const std::u16string &valueName) {
+
+bool registryReadDword(const char16_t *keyPath, const char16_t *valueName, uint32_t *value) {
+    if (keyPath == nullptr || valueName == nullptr || value == nullptr) return false;
     Registry &r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     auto key = r.keys.find(keyPath);
-    if (key == r.keys.end()) return std::nullopt;
-    auto value = key->second.find(valueName);
-    if (value == key->second.end()) return std::nullopt;
-    return value->second;
+    if (key == r.keys.end()) return false;
+    auto found = key->second.find(valueName);
+    if (found == key->second.end()) return false;
+    *value = found->second;
+    return true;
 }
-}  // namespace hooks
 
-}  // namespace platform
+}  // namespace platform::backend

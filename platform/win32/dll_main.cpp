@@ -2,7 +2,7 @@
 // window class on detach. Nothing here may wait or load another library.
 #include "dll_main.hpp"
 
-namespace platform {
+namespace platform::backend {
 namespace {
 HINSTANCE module = nullptr;
 }
@@ -11,17 +11,17 @@ HINSTANCE ownModule() {
     return module;
 }
 
-}  // namespace platform
+}  // namespace platform::backend
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     switch (reason) {
         case DLL_PROCESS_ATTACH:
-            platform::module = instance;
+            platform::backend::module = instance;
             ::DisableThreadLibraryCalls(instance);
             break;
         case DLL_PROCESS_DETACH:
             // At process exit (reserved != NULL) the system takes everything back itself.
-            if (reserved == nullptr) platform::unregisterWindowClass();
+            if (reserved == nullptr) platform::backend::unregisterWindowClass();
             break;
         default:
             break;

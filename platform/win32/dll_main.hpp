@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-namespace platform {
+namespace platform::backend {
 
 // The platform library's own module: where its directory is looked up and its window class
 // belongs.
@@ -12,4 +12,4 @@ HINSTANCE ownModule();
 // Called from DllMain when the process unloads the library: the window class goes with it.
 void unregisterWindowClass();
 
-}  // namespace platform
+}  // namespace platform::backend

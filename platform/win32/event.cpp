@@ -2,10 +2,10 @@
 // so it can wait on it with WaitForSingleObject or WaitForMultipleObjects directly.
 #include <windows.h>
 
+#include "backend.hpp"
 #include "last_error_keeper.hpp"
-#include "platform.hpp"
 
-namespace platform {
+namespace platform::backend {
 
 EventHandle createEvent() {
     const LastErrorKeeper keeper;
@@ -25,16 +25,22 @@ bool resetEvent(EventHandle event) {
 }
 
 uint32_t waitEvent(EventHandle event, uint32_t timeoutMs) {
-    if (event == nullptr) return kWaitFailed;
+    if (event == nullptr) return PLATFORM_WAIT_FAILED;
     const LastErrorKeeper keeper;
-    switch (::WaitForSingleObject(event, timeoutMs == kInfinite ? INFINITE : timeoutMs)) {
+    // PLATFORM_INFINITE is INFINITE.
+    switch (::WaitForSingleObject(event, timeoutMs)) {
         case WAIT_OBJECT_0:
-            return kWaitObject0;
+            return PLATFORM_WAIT_OBJECT_0;
         case WAIT_TIMEOUT:
-            return kWaitTimeout;
+            return PLATFORM_WAIT_TIMEOUT;
         default:
-            return kWaitFailed;
+            return PLATFORM_WAIT_FAILED;
     }
+}
+
+// The event handle itself is the waitable object here: there is no descriptor.
+int eventDescriptor(EventHandle) {
+    return -1;
 }
 
 void closeEvent(EventHandle event) {
@@ -43,23 +49,4 @@ void closeEvent(EventHandle event) {
     ::CloseHandle(event);
 }
 
-}  // namespace platform
-
-extern "C" {
-PLATFORM_API void *PlatformCreateEvent(void) {
-    return platform::createEvent();
-}
-PLATFORM_API void PlatformSetEvent(void *event) {
-    platform::setEvent(event);
-}
-PLATFORM_API uint32_t PlatformWaitEvent(void *event, uint32_t timeoutMs) {
-    return platform::waitEvent(event, timeoutMs);
-}
-// The event handle itself is the waitable object here: there is no descriptor.
-PLATFORM_API int PlatformEventFd(void *) {
-    return -1;
-}
-PLATFORM_API void PlatformCloseEvent(void *event) {
-    platform::closeEvent(event);
-}
-}
+}  // namespace platform::backend

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace platform {
+namespace platform::backend {
 
 class LastErrorKeeper {
   public:
@@ -17,4 +17,4 @@ class LastErrorKeeper {
     DWORD saved_;
 };
 
-}  // namespace platform
+}  // namespace platform::backend

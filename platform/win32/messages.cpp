@@ -8,11 +8,11 @@
 #include <mutex>
 #include <new>
 
+#include "backend.hpp"
 #include "dll_main.hpp"
 #include "last_error_keeper.hpp"
-#include "platform.hpp"
 
-namespace platform {
+namespace platform::backend {
 namespace {
 
 constexpr const wchar_t *kWindowClass = L"FmPlatformMessageWindow";
@@ -67,7 +67,7 @@ bool popTaken(WindowState &state, PlatformMessage *out) {
 
 // A timer message's procedure and context, in the form of a Win32 timer procedure.
 struct TimerCall {
-    TimerProc proc;
+    void (*proc)(void *context);
     void *context;
 };
 
@@ -76,7 +76,7 @@ VOID CALLBACK timerTrampoline(HWND, UINT, UINT_PTR call, DWORD) {
     if (c != nullptr && c->proc != nullptr) c->proc(c->context);
 }
 
-MSG timerMsg(const ThreadMessage &message, TimerCall *call) {
+MSG timerMsg(const PlatformThreadMessage &message, TimerCall *call) {
     MSG msg{};
     msg.message = message.message;
     msg.wParam = reinterpret_cast<WPARAM>(call);
@@ -98,7 +98,7 @@ bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr
     return ::PostMessageW(static_cast<HWND>(window), message, wParam, lParam) != FALSE;
 }
 
-ThreadId currentThreadId() {
+uint32_t currentThreadId() {
     // A thread gets its message queue with its first message call: make sure it has one, so
     // that timer messages can be posted to it.
     thread_local const bool hasQueue = [] {
@@ -111,7 +111,7 @@ ThreadId currentThreadId() {
     return ::GetCurrentThreadId();
 }
 
-bool postTimerMessage(ThreadId thread, TimerProc proc, void *context) {
+bool postTimerMessage(uint32_t thread, void (*proc)(void *context), void *context) {
     auto *call = new (std::nothrow) TimerCall{proc, context};
     if (call == nullptr) return false;
     const LastErrorKeeper keeper;
@@ -122,7 +122,7 @@ bool postTimerMessage(ThreadId thread, TimerProc proc, void *context) {
     return false;
 }
 
-bool peekRemoveTimerMessage(ThreadMessage *out) {
+bool peekRemoveTimerMessage(PlatformThreadMessage *out) {
     const LastErrorKeeper keeper;
     MSG msg;
     // hWnd -1: the thread's own messages only, not those of its windows.
@@ -130,40 +130,37 @@ bool peekRemoveTimerMessage(ThreadMessage *out) {
     if (!::PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_TIMER, WM_TIMER, PM_REMOVE))
         return false;
     if (msg.lParam != reinterpret_cast<LPARAM>(&timerTrampoline) || msg.wParam == 0) {
-        *out = ThreadMessage{msg.message, nullptr, nullptr};
+        *out = PlatformThreadMessage{msg.message, nullptr, nullptr};
         return true;
     }
     auto *call = reinterpret_cast<TimerCall *>(msg.wParam);
-    *out = ThreadMessage{msg.message, call->proc, call->context};
+    *out = PlatformThreadMessage{msg.message, call->proc, call->context};
     delete call;
     return true;
 }
 
-void translateMessage(const ThreadMessage &message) {
+void translateMessage(const PlatformThreadMessage &message) {
     TimerCall call{message.proc, message.context};
     const MSG msg = timerMsg(message, &call);
     const LastErrorKeeper keeper;
     ::TranslateMessage(&msg);
 }
 
-void dispatchMessage(const ThreadMessage &message) {
-    if (message.message != kTimerMessage || message.proc == nullptr) return;
+void dispatchMessage(const PlatformThreadMessage &message) {
+    if (message.message != PLATFORM_WM_TIMER || message.proc == nullptr) return;
     TimerCall call{message.proc, message.context};
     const MSG msg = timerMsg(message, &call);
     const LastErrorKeeper keeper;
     ::DispatchMessageW(&msg);
 }
 
-}  // namespace platform
-
-extern "C" {
-PLATFORM_API void *PlatformCreateWindow(void) {
-    const platform::LastErrorKeeper keeper;
-    if (!platform::registerWindowClass()) return nullptr;
-    auto *state = new (std::nothrow) platform::WindowState();
+WindowHandle createWindow() {
+    const LastErrorKeeper keeper;
+    if (!registerWindowClass()) return nullptr;
+    auto *state = new (std::nothrow) WindowState();
     if (state == nullptr) return nullptr;
-    HWND window = ::CreateWindowExW(0, platform::kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                    nullptr, platform::ownModule(), nullptr);
+    HWND window = ::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    ownModule(), nullptr);
     if (window == nullptr) {
         delete state;
         return nullptr;
@@ -172,25 +169,25 @@ PLATFORM_API void *PlatformCreateWindow(void) {
     return window;
 }
 
-PLATFORM_API int PlatformGetMessage(void *window, PlatformMessage *out, uint32_t timeoutMs) {
-    if (window == nullptr || out == nullptr) return 0;
-    const platform::LastErrorKeeper keeper;
+bool getMessage(WindowHandle window, PlatformMessage *out, uint32_t timeoutMs) {
+    if (window == nullptr || out == nullptr) return false;
+    const LastErrorKeeper keeper;
     auto *hwnd = static_cast<HWND>(window);
-    platform::WindowState *state = platform::stateOf(hwnd);
-    if (state == nullptr) return 0;
+    WindowState *state = stateOf(hwnd);
+    if (state == nullptr) return false;
     const DWORD start = ::GetTickCount();
     for (;;) {
-        if (platform::popTaken(*state, out)) return 1;
+        if (popTaken(*state, out)) return true;
         MSG msg;
         if (::PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE)) {
             *out = PlatformMessage{msg.message, static_cast<uintptr_t>(msg.wParam),
                                    static_cast<intptr_t>(msg.lParam)};
-            return 1;
+            return true;
         }
         DWORD waitMs = INFINITE;
-        if (timeoutMs != platform::kInfinite) {
+        if (timeoutMs != PLATFORM_INFINITE) {
             const DWORD spent = ::GetTickCount() - start;
-            if (spent >= timeoutMs) return 0;
+            if (spent >= timeoutMs) return false;
             waitMs = timeoutMs - spent;
         }
         // Wakes for anything posted after the look above; other messages of the thread
@@ -199,24 +196,25 @@ PLATFORM_API int PlatformGetMessage(void *window, PlatformMessage *out, uint32_t
     }
 }
 
-PLATFORM_API uint32_t PlatformPendingMessages(void *window) {
+uint32_t pendingMessages(WindowHandle window) {
     if (window == nullptr) return 0;
-    const platform::LastErrorKeeper keeper;
+    const LastErrorKeeper keeper;
     auto *hwnd = static_cast<HWND>(window);
-    platform::WindowState *state = platform::stateOf(hwnd);
+    WindowState *state = stateOf(hwnd);
     if (state == nullptr) return 0;
-    platform::takePosted(hwnd, *state);
+    takePosted(hwnd, *state);
     std::lock_guard<std::mutex> guard(state->lock);
     return static_cast<uint32_t>(state->taken.size());
 }
 
-PLATFORM_API void PlatformDestroyWindow(void *window) {
+void destroyWindow(WindowHandle window) {
     if (window == nullptr) return;
-    const platform::LastErrorKeeper keeper;
+    const LastErrorKeeper keeper;
     auto *hwnd = static_cast<HWND>(window);
-    platform::WindowState *state = platform::stateOf(hwnd);
+    WindowState *state = stateOf(hwnd);
     // The system drops the messages still queued for the window.
     ::DestroyWindow(hwnd);
     delete state;
 }
-}
+
+}  // namespace platform::backend

@@ -3,38 +3,19 @@
 // its fallback subdirectory, where the simulated stack is installed.
 #include <windows.h>
 
-#include <map>
-#include <mutex>
-#include <optional>
-#include <set>
+#include <string>
 
+#include "backend.hpp"
 #include "dll_main.hpp"
 #include "last_error_keeper.hpp"
-#include "platform.hpp"
-#include "test_hooks.hpp"
 #include "wide_text.hpp"
 
-namespace platform {
+namespace platform::backend {
 namespace {
-
-std::mutex overridesLock;
-std::map<std::u16string, std::string> overrides;  // guarded by overridesLock
-std::set<std::u16string> hiddenSymbols;           // guarded by overridesLock
-std::optional<std::string> searchBase;            // guarded by overridesLock
-
-std::optional<std::string> overridePath(const char16_t *fileName) {
-    std::lock_guard<std::mutex> guard(overridesLock);
-    auto it = overrides.find(fileName);
-    if (it == overrides.end()) return std::nullopt;
-    return it->second;
-}
 
 // The directory this library was loaded from: where the project's libraries sit together.
 std::wstring ownDirectory() {
-    {
-        std::lock_guard<std::mutex> guard(overridesLock);
-        if (searchBase) return widenUtf8(*searchBase);
-    }
+    if (auto base = moduleSearchBase()) return widenUtf8(*base);
     wchar_t path[MAX_PATH];
     const DWORD n = ::GetModuleFileNameW(ownModule(), path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return {};
@@ -58,19 +39,25 @@ bool hasDirectory(const std::wstring &path) {
     return path.find_first_of(L"\\/:") != std::wstring::npos;
 }
 
+// A missing library fails quietly, without the system's message box.
+class QuietErrors {
+  public:
+    QuietErrors() : previous_(::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {}
+    ~QuietErrors() { ::SetErrorMode(previous_); }
+    QuietErrors(const QuietErrors &) = delete;
+    QuietErrors &operator=(const QuietErrors &) = delete;
+
+  private:
+    UINT previous_;
+};
+
 }  // namespace
 
 ModuleHandle loadLibrary(const char16_t *fileName) {
     if (fileName == nullptr) return nullptr;
     const LastErrorKeeper keeper;
-    // A missing library must fail quietly, without the system's message box.
-    const UINT previousMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    struct RestoreMode {
-        UINT mode;
-        ~RestoreMode() { ::SetErrorMode(mode); }
-    } restore{previousMode};
-
-    if (auto forced = overridePath(fileName)) {
+    const QuietErrors quiet;
+    if (auto forced = modulePathOverride(fileName)) {
         if (forced->empty()) return nullptr;
         const std::wstring path = widenUtf8(*forced);
         return hasDirectory(path) ? loadFromPath(path) : ::LoadLibraryW(path.c_str());
@@ -87,11 +74,7 @@ ModuleHandle loadLibrary(const char16_t *fileName) {
 }
 
 void *findSymbol(ModuleHandle module, const char16_t *name) {
-    if (module == nullptr || name == nullptr) return nullptr;
-    {
-        std::lock_guard<std::mutex> guard(overridesLock);
-        if (hiddenSymbols.count(name) != 0) return nullptr;
-    }
+    if (module == nullptr || name == nullptr || symbolHidden(name)) return nullptr;
     const LastErrorKeeper keeper;
     return reinterpret_cast<void *>(
         ::GetProcAddress(static_cast<HMODULE>(module), narrowAscii(name).c_str()));
@@ -103,25 +86,4 @@ void freeLibrary(ModuleHandle module) {
     ::FreeLibrary(static_cast<HMODULE>(module));
 }
 
-namespace hooks {
-void setModulePath(const std::u16string &fileName, const std::string &path) {
-    std::lock_guard<std::mutex> guard(overridesLock);
-    overrides[fileName] = path;
-}
-void clearModulePaths() {
-    std::lock_guard<std::mutex> guard(overridesLock);
-    overrides.clear();
-    hiddenSymbols.clear();
-    searchBase.reset();
-}
-void setModuleSearchBase(const std::string &directory) {
-    std::lock_guard<std::mutex> guard(overridesLock);
-    searchBase = directory;
-}
-void setHiddenSymbols(const std::vector<std::u16string> &names) {
-    std::lock_guard<std::mutex> guard(overridesLock);
-    hiddenSymbols = std::set<std::u16string>(names.begin(), names.end());
-}
-}  // namespace hooks
-
-}  // namespace platform
+}  // namespace platform::backend

@@ -9,12 +9,11 @@
 #include <mutex>
 #include <string>
 
+#include "backend.hpp"
 #include "last_error_keeper.hpp"
-#include "platform.hpp"
-#include "test_hooks.hpp"
 #include "wide_text.hpp"
 
-namespace platform {
+namespace platform::backend {
 namespace {
 
 constexpr const char16_t *kHandsetKeys[] = {u"ControlPanel\\Volume",
@@ -71,7 +70,6 @@ bool registryWriteDword(const char16_t *keyPath, const char16_t *valueName, uint
     return written;
 }
 
-namespace hooks {
 void registryReset() {
     const LastErrorKeeper keeper;
     Root &r = root();
@@ -84,26 +82,27 @@ void registryReset() {
         if (createVolatileKey(base, wide(path), &key)) ::RegCloseKey(key);
     }
 }
-void registryRemoveKey(const std::u16string &keyPath) {
+void registryRemoveKey(const char16_t *keyPath) {
+    if (keyPath == nullptr) return;
     const LastErrorKeeper keeper;
     Root &r = root();
     std::lock_guard<std::mutex> guard(r.lock);
     HKEY base = testRoot(r);
     if (base == HKEY_CURRENT_USER) return;
-    ::RegDeleteTreeW(base, wide(keyPath.c_str()));
+    ::RegDeleteTreeW(base, wide(keyPath));
 }
-std::optional<uint32_t> registryReadDword(const std::u16string &keyPath,
-                                          const std::u16string &valueName) {
+bool registryReadDword(const char16_t *keyPath, const char16_t *valueName, uint32_t *value) {
+    if (keyPath == nullptr || valueName == nullptr || value == nullptr) return false;
     const LastErrorKeeper keeper;
     Root &r = root();
     std::lock_guard<std::mutex> guard(r.lock);
     DWORD data = 0;
     DWORD size = sizeof data;
-    if (::RegGetValueW(testRoot(r), wide(keyPath.c_str()), wide(valueName.c_str()),
-                       RRF_RT_REG_DWORD, nullptr, &data, &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    return data;
+    if (::RegGetValueW(testRoot(r), wide(keyPath), wide(valueName), RRF_RT_REG_DWORD, nullptr,
+                       &data, &size) != ERROR_SUCCESS)
+        return false;
+    *value = data;
+    return true;
 }
-}  // namespace hooks
 
-}  // namespace platform
+}  // namespace platform::backend

@@ -1,35 +1,19 @@
+// The system's tick count and sleep. GetTickCount's resolution is the system timer's (about
+// 16 ms under Wine).
 #include <windows.h>
 
+#include "backend.hpp"
 #include "last_error_keeper.hpp"
-#include "platform.hpp"
-#include "test_hooks.hpp"
 
-namespace platform {
-namespace {
-std::atomic<bool> fixedTicks{false};
-std::atomic<uint32_t> fixedTickValue{0};
-}  // namespace
+namespace platform::backend {
 
-// GetTickCount's resolution is the system timer's (about 16 ms under Wine).
-uint32_t tickCount() {
-    if (fixedTicks.load(std::memory_order_acquire))
-        return fixedTickValue.load(std::memory_order_relaxed);
+uint32_t systemTickCount() {
     return ::GetTickCount();
 }
 
-void sleepMs(uint32_t ms) {
+void systemSleepMs(uint32_t ms) {
     const LastErrorKeeper keeper;
     ::Sleep(ms);
 }
 
-namespace hooks {
-void setTickCount(uint32_t ticks) {
-    fixedTickValue.store(ticks, std::memory_order_relaxed);
-    fixedTicks.store(true, std::memory_order_release);
-}
-void useRealTickCount() {
-    fixedTicks.store(false, std::memory_order_release);
-}
-}  // namespace hooks
-
-}  // namespace platform
+}  // namespace platform::backend

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace platform {
+namespace platform::backend {
 
 std::wstring widenUtf8(const std::string &text) {
     if (text.empty()) return {};
@@ -21,4 +21,4 @@ std::string narrowAscii(const char16_t *text) {
     return s;
 }
 
-}  // namespace platform
+}  // namespace platform::backend

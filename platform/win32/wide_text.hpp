@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace platform {
+namespace platform::backend {
 
 // wchar_t is UTF-16 on Windows: the same code units under another type.
 inline const wchar_t *wide(const char16_t *text) {
@@ -17,4 +17,4 @@ std::wstring widenUtf8(const std::string &text);
 // The entry name for GetProcAddress: ASCII, other units as '?', as on POSIX.
 std::string narrowAscii(const char16_t *text);
 
-}  // namespace platform
+}  // namespace platform::backend

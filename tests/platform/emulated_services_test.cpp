@@ -75,6 +75,17 @@ TEST(TickCount, FollowsTheHookThenTheClock) {
     EXPECT_NE(tickCount(), a);
 }
 
+// While set, sleeping returns at once: an hour's sleep here would outlast the test's limit.
+TEST(Sleep, InstantWhileSet) {
+    hooks::setInstantSleep(true);
+    sleepMs(3600u * 1000u);
+    hooks::setInstantSleep(false);
+    // Sleeping waits again: the clock moves on (in steps of about 16 ms under Wine).
+    const uint32_t a = tickCount();
+    for (int i = 0; i < 1000 && tickCount() == a; ++i) sleepMs(2);
+    EXPECT_NE(tickCount(), a);
+}
+
 TEST(DebuggerOutput, SilentUntilAttached) {
     std::vector<std::u16string> lines;
     EXPECT_FALSE(debuggerAttached());

@@ -31,8 +31,8 @@ struct FormatArg {
 };
 
 // Formats into out[0 .. units-1]; returns the number of units written before the zero.
-PLATFORM_API size_t formatUtf16(char16_t *out, size_t units, const char16_t *format,
-                                std::initializer_list<FormatArg> args);
+size_t formatUtf16(char16_t *out, size_t units, const char16_t *format,
+                   std::initializer_list<FormatArg> args);
 
 template <typename... Args>
 size_t format(char16_t *out, size_t units, const char16_t *fmt, const Args &...args) {
@@ -52,6 +52,6 @@ inline bool textContains(const char16_t *text, const char16_t *needle) {
 }
 
 // UTF-16 to UTF-8, for people's terminals and the tests.
-PLATFORM_API std::string toUtf8(const char16_t *text);
+std::string toUtf8(const char16_t *text);
 
 }  // namespace platform

@@ -1,10 +1,11 @@
+// The device's OEM information text, which neither system has: $FM_OEM_INFO or a neutral text.
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
-#include "platform.hpp"
-#include "test_hooks.hpp"
+#include "backend.hpp"
 
-namespace platform {
+namespace platform::backend {
 namespace {
 
 struct OemText {
@@ -36,18 +37,17 @@ bool oemInfo(char16_t *buffer, size_t units) {
     return true;
 }
 
-namespace hooks {
-void setOemInfo(const std::u16string &text) {
+void setOemInfo(const char16_t *text) {
     OemText &o = oem();
     std::lock_guard<std::mutex> guard(o.lock);
-    o.text = text;
+    o.text = text == nullptr ? std::u16string() : std::u16string(text);
     o.available = true;
 }
+
 void setOemInfoUnavailable() {
     OemText &o = oem();
     std::lock_guard<std::mutex> guard(o.lock);
     o.available = false;
 }
-}  // namespace hooks
 
-}  // namespace platform
+}  // namespace platform::backend

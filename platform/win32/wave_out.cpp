@@ -1,21 +1,20 @@
-// The wave-output volume word is the system's (waveOutGetVolume / waveOutSetVolume on the
-// wave mapper). Desktop Windows has no audio system that reloads its volume from the
-// registry: the reload is counted, as on POSIX, and does nothing else.
+// The wave-output volume word is the system's: waveOutGetVolume / waveOutSetVolume on the
+// wave mapper.
 #include <windows.h>
 // mmsystem.h needs the types of windows.h.
 #include <mmsystem.h>
 
-#include "last_error_keeper.hpp"
-#include "platform.hpp"
-#include "test_hooks.hpp"
+#include <atomic>
 
-namespace platform {
+#include "backend.hpp"
+#include "last_error_keeper.hpp"
+
+namespace platform::backend {
 namespace {
 // The device every wave-output call addresses: the wave mapper, all bits set.
 const auto kDevice = reinterpret_cast<HWAVEOUT>(static_cast<UINT_PTR>(WAVE_MAPPER));
 std::atomic<uint32_t> lastWritten{0xFFFFFFFFu};
 std::atomic<bool> readFails{false};
-std::atomic<uint32_t> reloads{0};
 }  // namespace
 
 bool waveOutGetVolume(uint32_t *word) {
@@ -33,25 +32,18 @@ bool waveOutSetVolume(uint32_t word) {
     return ::waveOutSetVolume(kDevice, word) == MMSYSERR_NOERROR;
 }
 
-void audioReloadSettings() {
-    reloads.fetch_add(1);
-}
-
-namespace hooks {
 // The word last given to the device: what the library asked for, even where the device
 // (none under Wine) cannot keep it.
 uint32_t waveOutVolume() {
     return lastWritten.load();
 }
+
 void setWaveOutVolume(uint32_t word) {
-    platform::waveOutSetVolume(word);
+    waveOutSetVolume(word);
 }
+
 void setWaveOutReadFails(bool fails) {
     readFails.store(fails);
 }
-uint32_t audioReloadCount() {
-    return reloads.load();
-}
-}  // namespace hooks
 
-}  // namespace platform
+}  // namespace platform::backend
