@@ -212,9 +212,9 @@ void destroyWindow(WindowHandle window) {
     const LastErrorKeeper keeper;
     auto *hwnd = static_cast<HWND>(window);
     WindowState *state = stateOf(hwnd);
-    // The system drops the messages still queued for the window.
-    ::DestroyWindow(hwnd);
-    delete state;
+    // The system drops the messages still queued for the window. Only the window's own thread
+    // can destroy it; elsewhere the window and its state are left alone.
+    if (::DestroyWindow(hwnd)) delete state;
 }
 
 }  // namespace platform::backend
