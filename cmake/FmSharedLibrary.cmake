@@ -37,11 +37,17 @@ function(fm_add_shared_library name)
   target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
-  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1
-                        BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
-  target_link_options(${name} PRIVATE -Wl,--enable-new-dtags)
   target_link_options(${name} PRIVATE ${FM_NO_UNDEFINED})
-  if(L_VERSION_SCRIPT)
+  if(WIN32)
+    # A DLL exports what its headers mark __declspec(dllexport), by plain names (the C
+    # functions are cdecl); the version scripts are ELF's and do not apply.
+    set_target_properties(${name} PROPERTIES PREFIX "" IMPORT_PREFIX "")
+  else()
+    set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1
+                          BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+    target_link_options(${name} PRIVATE -Wl,--enable-new-dtags)
+  endif()
+  if(L_VERSION_SCRIPT AND NOT WIN32)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${L_VERSION_SCRIPT})
     target_link_options(${name} PRIVATE -Wl,--version-script=${L_VERSION_SCRIPT})
   endif()
@@ -51,9 +57,16 @@ function(fm_add_shared_library name)
     target_include_directories(${name}_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                                ${PROJECT_SOURCE_DIR}/include)
     target_link_libraries(${name}_core PUBLIC ${L_PUBLIC_LIBS} ${L_PRIVATE_LIBS})
+    if(WIN32 AND L_BUILD_DEFINE)
+      # A program that links the objects themselves calls them directly, not through a DLL's
+      # import table.
+      target_compile_definitions(${name}_core INTERFACE ${L_BUILD_DEFINE})
+    endif()
   endif()
 
   install(TARGETS ${name} EXPORT fmradio_handset_targets
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
-                  NAMELINK_COMPONENT development)
+                  NAMELINK_COMPONENT development
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 endfunction()

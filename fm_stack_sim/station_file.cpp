@@ -14,6 +14,22 @@
 namespace fmsim {
 namespace {
 
+// A replay path is taken relative to the station file's directory unless it is absolute.
+#if defined(_WIN32)
+constexpr const char *kPathSeparators = "/\\";
+constexpr const char *kPathSeparator = "\\";
+bool isAbsolutePath(const std::string &path) {
+    return !path.empty() &&
+           (path.front() == '/' || path.front() == '\\' || (path.size() > 1 && path[1] == ':'));
+}
+#else
+constexpr const char *kPathSeparators = "/";
+constexpr const char *kPathSeparator = "/";
+bool isAbsolutePath(const std::string &path) {
+    return !path.empty() && path.front() == '/';
+}
+#endif
+
 using nlohmann::json;
 
 constexpr size_t kPsChars = 8;
@@ -253,8 +269,8 @@ class StationReader {
         if (o_.contains("rds")) s.hasRds = boolean("rds");
         if (o_.contains("replay")) {
             s.replayPath = text("replay");
-            if (!s.replayPath.empty() && s.replayPath.front() != '/')
-                s.replayPath = baseDir_ + "/" + s.replayPath;
+            if (!isAbsolutePath(s.replayPath))
+                s.replayPath = baseDir_ + kPathSeparator + s.replayPath;
             std::vector<RdsGroup> groups;
             std::string why;
             if (!loadReplay(s.replayPath, &groups, &why)) throw FieldError{field("replay"), why};
@@ -460,7 +476,7 @@ bool readStationFile(const std::string &path, StationFile *out, std::string *err
             path + ": the station file " + rdslog::describeFileRead(read, kMaxStationFileBytes);
         return false;
     }
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of(kPathSeparators);
     const std::string baseDir = slash == std::string::npos ? "." : path.substr(0, slash);
     return parseStationFile(text, path, baseDir, out, error);
 }

@@ -1,12 +1,13 @@
 /*
  * fm_platform.h - the few platform objects that a client of selvor and tavrin creates itself.
  *
- * On the handset these are operating-system objects; here the platform library provides
- * them. A client makes an event or a window, registers it with FMRegisterEvent or
- * FMRegisterNotification (selvor.h), waits on it, and reads the failure reason of FMOpen or
- * RdsInit with PlatformGetLastError. Everything declared here is the library's interface;
- * its one other export, PlatformInternal, serves selvor, tavrin and their tests and is not
- * for clients.
+ * On the handset these are operating-system objects; on Linux the platform library provides
+ * them. On Windows they are the system's own: an event is an event HANDLE (wait on it with
+ * WaitForSingleObject as well) and a window a message-only HWND. A client makes an event or a
+ * window, registers it with FMRegisterEvent or FMRegisterNotification (selvor.h), waits on it,
+ * and reads the failure reason of FMOpen or RdsInit with PlatformGetLastError. Everything
+ * declared here is the library's interface; its one other export, PlatformInternal, serves
+ * selvor, tavrin and their tests and is not for clients.
  *
  * Order of calls: PlatformCreateEvent / PlatformCreateWindow -> register with the session ->
  * PlatformWaitEvent / PlatformGetMessage, then FMGetNotification -> unregister (or close the
@@ -71,7 +72,8 @@ PLATFORM_API uint32_t PlatformWaitEvent(void *event, uint32_t timeoutMs);
 
 /* A file descriptor that polls readable while the event is signalled, for a client's own
  * event loop; read it (8 bytes) to consume the signal. Owned by the event and closed with it:
- * never close it yourself. -1 for a NULL event. */
+ * never close it yourself. -1 for a NULL event, and always -1 on Windows, where the event
+ * handle itself is the waitable object. */
 PLATFORM_API int PlatformEventFd(void *event);
 
 /* Destroys the event and closes its descriptor. NULL is ignored. Not while another thread
@@ -88,7 +90,10 @@ typedef struct PlatformMessage {
 } PlatformMessage;
 
 /* Creates a window: a message queue that selvor can post to. Returns the window, owned by the
- * caller until PlatformDestroyWindow, or NULL when it cannot be made. */
+ * caller until PlatformDestroyWindow, or NULL when it cannot be made. On Windows the window
+ * belongs to the calling thread, as every window does there: only that thread reads its
+ * messages (PlatformGetMessage, PlatformPendingMessages, or its own message loop) and
+ * destroys it. */
 PLATFORM_API void *PlatformCreateWindow(void);
 
 /* Takes the oldest message, waiting at most timeoutMs (PLATFORM_INFINITE: no limit). Returns 1
@@ -110,7 +115,8 @@ PLATFORM_API void PlatformDestroyWindow(void *window);
 PLATFORM_API uint32_t PlatformGetLastError(void);
 
 /* Sets the calling thread's last-error value; other threads keep theirs. A client may set 0
- * before a call to see whether that call set it. */
+ * before a call to see whether that call set it. On Windows it is set as the thread's Win32
+ * last-error value too, so GetLastError right after a failed FMOpen or RdsInit shows it. */
 PLATFORM_API void PlatformSetLastError(uint32_t error);
 
 /* Debugger output: silent until a sink is attached; tavrin writes its debug lines there.

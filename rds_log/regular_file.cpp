@@ -2,13 +2,59 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 
 namespace rdslog {
 namespace {
+
+#if defined(_WIN32)
+// The C library's POSIX-like calls under their Windows names; files are read in binary mode,
+// and there are no FIFOs that an open could wait on.
+using FileStat = struct _stat64;
+int openForReading(const std::string &path) {
+    return ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+int statOf(int fd, FileStat *st) {
+    return ::_fstat64(fd, st);
+}
+bool isDirectoryPath(const std::string &path) {
+    FileStat st{};
+    return ::_stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR;
+}
+int readSome(int fd, char *buffer, size_t bytes) {
+    return ::_read(fd, buffer, static_cast<unsigned>(std::min<size_t>(bytes, INT32_MAX)));
+}
+void closeFile(int fd) {
+    ::_close(fd);
+}
+#else
+using FileStat = struct stat;
+int openForReading(const std::string &path) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It changes
+    // nothing for the regular files that are read.
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+int statOf(int fd, FileStat *st) {
+    return ::fstat(fd, st);
+}
+bool isDirectoryPath(const std::string &) {
+    return false;  // open succeeds on a directory; fstat tells
+}
+ssize_t readSome(int fd, char *buffer, size_t bytes) {
+    return ::read(fd, buffer, bytes);
+}
+void closeFile(int fd) {
+    ::close(fd);
+}
+#endif
 
 constexpr size_t kReadBlockBytes = 64 * 1024;
 constexpr size_t kBytesPerKiB = 1024;
@@ -18,7 +64,7 @@ class FileDescriptor {
   public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) closeFile(fd_);
     }
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
@@ -37,12 +83,10 @@ std::string sizeText(size_t bytes) {
 }  // namespace
 
 FileRead readRegularFile(const std::string &path, size_t maxBytes, std::string *text) {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It changes
-    // nothing for the regular files that are read.
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) return FileRead::CannotOpen;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return FileRead::ReadFailed;
+    const FileDescriptor fd(openForReading(path));
+    if (fd.get() < 0) return isDirectoryPath(path) ? FileRead::Directory : FileRead::CannotOpen;
+    FileStat st{};
+    if (statOf(fd.get(), &st) != 0) return FileRead::ReadFailed;
     if (S_ISDIR(st.st_mode)) return FileRead::Directory;
     if (!S_ISREG(st.st_mode)) return FileRead::NotRegular;
     if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes)
@@ -57,7 +101,7 @@ FileRead readRegularFile(const std::string &path, size_t maxBytes, std::string *
             if (used > maxBytes) return FileRead::TooLarge;
             out.resize(std::min(std::max(kReadBlockBytes, 2 * used), maxBytes + 1));
         }
-        const ssize_t n = ::read(fd.get(), out.data() + used, out.size() - used);
+        const auto n = readSome(fd.get(), out.data() + used, out.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return FileRead::ReadFailed;
         if (n == 0) break;

@@ -17,6 +17,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <debug_lines.hpp>
+#include <environment.hpp>
+#include <lib_file.hpp>
 #include <mutex>
 #include <platform.hpp>
 #include <string>
@@ -200,23 +202,23 @@ class FaultMatrixTest : public ::testing::TestWithParam<Row> {
     void SetUp() override {
         FMSetDebugFunction(&DebugLines::capture);
         DebugLines::clear();
-        ::setenv("FM_SIM_SPEED", kRdsSpeed, 1);
+        fmtest::setEnv("FM_SIM_SPEED", kRdsSpeed);
         useStack("");
     }
     void TearDown() override {
         FMSetDebugFunction(nullptr);
-        ::unsetenv("FM_SIM_FAULTS");
-        ::unsetenv("FM_SIM_SPEED");
+        fmtest::unsetEnv("FM_SIM_FAULTS");
+        fmtest::unsetEnv("FM_SIM_SPEED");
         platform::hooks::clearModulePaths();
     }
 
     // The simulated stack with the faults, or a stack that lacks an entry, or none.
     static void useStack(const std::string &faults, const std::u16string &missingEntry = u"",
                          bool noStack = false) {
-        ::setenv("FM_SIM_FAULTS", faults.c_str(), 1);
+        fmtest::setEnv("FM_SIM_FAULTS", faults.c_str());
         platform::hooks::clearModulePaths();
         const std::string dir = noStack ? std::string(FM_LIB_DIR) + "/no-stack-here" : FM_LIB_DIR;
-        platform::hooks::setModulePath(u"FMS_API.dll", dir + "/libFMS_API.so");
+        platform::hooks::setModulePath(u"FMS_API.dll", dir + "/" FM_LIB_NAME("FMS_API"));
         if (!missingEntry.empty()) platform::hooks::setHiddenSymbols({missingEntry});
     }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <lib_file.hpp>
 #include <thread>
 
 #include "rds_stream.hpp"
@@ -32,8 +33,7 @@ TEST_F(ChainTest, FailedOpenLeavesTheLibraryClosed) {
     EXPECT_EQ(RdsInit(), nullptr);
     EXPECT_EQ(RdsExit(), -1);
     // Once the stack is there, the library opens normally.
-    platform::hooks::setModulePath(u"FMS_API.dll",
-                                   std::string(FM_LIB_DIR) + "/libfm_test_stack.so");
+    platform::hooks::setModulePath(u"FMS_API.dll", std::string(FM_LIB_FILE("fm_test_stack")));
     EXPECT_NE(open(), nullptr);
 }
 

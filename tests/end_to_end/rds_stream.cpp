@@ -2,6 +2,7 @@
 
 #include <fms_api.h>
 
+#include <lib_file.hpp>
 #include <thread>
 
 namespace end_to_end {
@@ -149,8 +150,7 @@ void Callbacks::setHook(std::function<void(int32_t)> hook) {
 void ChainTest::SetUp() {
     fm_test_stack::reset();
     platform::hooks::clearModulePaths();
-    platform::hooks::setModulePath(u"FMS_API.dll",
-                                   std::string(FM_LIB_DIR) + "/libfm_test_stack.so");
+    platform::hooks::setModulePath(u"FMS_API.dll", std::string(FM_LIB_FILE("fm_test_stack")));
     platform::hooks::registryReset();
     Callbacks::clear();
 }

@@ -22,12 +22,19 @@ constexpr uint32_t kMessage = 0x8001;
 struct PlatformEvent {
     void *handle = PlatformCreateEvent();
     ~PlatformEvent() { PlatformCloseEvent(handle); }
+#if defined(_WIN32)
+    // Whether the event was set since the last look: a Win32 event does not count.
+    uint64_t timesSet() const {
+        return PlatformWaitEvent(handle, 0) == PLATFORM_WAIT_OBJECT_0;
+    }
+#else
     // How often the event was set since the last look (eventfd counts every setting).
     uint64_t timesSet() const {
         uint64_t count = 0;
         if (::read(PlatformEventFd(handle), &count, sizeof count) != sizeof count) return 0;
         return count;
     }
+#endif
 };
 
 struct PlatformWindow {

@@ -19,11 +19,13 @@ TEST_F(PowerTest, PowerOnSendsBandRdsUnmuteAndRepublishesTheVolume) {
     EXPECT_THAT(fm_test_stack::calls(),
                 ElementsAre(Call{"FM_Enable", {H}}, Call{"FM_SetBand", {H, 0}},
                             Call{"FM_SetRDS", {H, 1}}, Call{"FM_MuteRadio", {H, 2}}));
-    EXPECT_EQ(platform::hooks::waveOutVolume(), 0x12345678u);
-    EXPECT_EQ(platform::hooks::registryReadDword(u"ControlPanel\\Volume", u"Volume"), 0x12345678u);
+    // The word read back from the device, or 0 where it cannot be read.
+    const uint32_t republished = volumeDeviceReadable() ? 0x12345678u : 0u;
+    EXPECT_EQ(platform::hooks::waveOutVolume(), republished);
+    EXPECT_EQ(platform::hooks::registryReadDword(u"ControlPanel\\Volume", u"Volume"), republished);
     EXPECT_EQ(platform::hooks::registryReadDword(u"ControlPanel\\Notifications\\ShellOverrides",
                                                  u"SavedVolume"),
-              0x12345678u);
+              republished);
     EXPECT_EQ(platform::hooks::audioReloadCount(), reloads + 1);
     EXPECT_EQ(FMSeek(handle_, FM_SEEK_STOP), FM_ERROR_SUCCESS);  // the receiver counts as on
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <selvor.h>
 
+#include <lib_file.hpp>
 #include <mutex>
 #include <platform.hpp>
 #include <string>
@@ -21,6 +22,14 @@ using fm_test_stack::Call;
 constexpr uint32_t H = fm_test_stack::kDefaultHandle;
 
 // Debug lines selvor sent, as UTF-8.
+// Whether the wave-output device reads its volume back. Where it cannot (Wine has no sound
+// card), selvor reads the volume as 0, its documented value for an unreadable volume, and
+// that is what the volume tests expect there.
+inline bool volumeDeviceReadable() {
+    uint32_t word = 0;
+    return platform::waveOutGetVolume(&word);
+}
+
 class DebugLog {
   public:
     static void capture(const char16_t *text) {
@@ -47,8 +56,7 @@ class DebugLog {
 
 inline void pointAtTestStack() {
     platform::hooks::clearModulePaths();
-    platform::hooks::setModulePath(u"FMS_API.dll",
-                                   std::string(FM_LIB_DIR) + "/libfm_test_stack.so");
+    platform::hooks::setModulePath(u"FMS_API.dll", std::string(FM_LIB_FILE("fm_test_stack")));
 }
 
 class SessionTest : public ::testing::Test {

@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <debug_lines.hpp>
+#include <environment.hpp>
+#include <lib_file.hpp>
 #include <mutex>
 #include <platform.hpp>
 #include <string>
@@ -26,8 +28,8 @@ class SimulatorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         platform::hooks::clearModulePaths();
-        platform::hooks::setModulePath(u"FMS_API.dll", std::string(FM_LIB_DIR) + "/libFMS_API.so");
-        ::unsetenv("FM_SIM_FAULTS");
+        platform::hooks::setModulePath(u"FMS_API.dll", std::string(FM_LIB_FILE("FMS_API")));
+        fmtest::unsetEnv("FM_SIM_FAULTS");
         FMSetDebugFunction(&DebugLines::capture);
         DebugLines::clear();
     }
@@ -37,13 +39,13 @@ class SimulatorTest : public ::testing::Test {
         }
         handle_ = nullptr;
         FMSetDebugFunction(nullptr);
-        ::unsetenv("FM_SIM_FAULTS");
+        fmtest::unsetEnv("FM_SIM_FAULTS");
         platform::hooks::clearModulePaths();
     }
 
     // Opens with the simulator's faults (read by FM_Init), powered on in band 0.
     void openPowered(const char *faults = "") {
-        ::setenv("FM_SIM_FAULTS", faults, 1);
+        fmtest::setEnv("FM_SIM_FAULTS", faults);
         handle_ = FMOpen(0);
         ASSERT_NE(handle_, nullptr) << "last error " << PlatformGetLastError();
         ASSERT_EQ(FMPowerOn(handle_, 1, 0), FM_ERROR_SUCCESS);

@@ -1,12 +1,17 @@
 // Loading and unloading selvor itself: a session still open at unload is closed, and the
 // handset model read at load picks the mute codes.
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <fm_platform.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <selvor.h>
 
 #include <cstdlib>
+#include <lib_file.hpp>
 #include <platform.hpp>
 #include <string>
 #include <test_hooks.hpp>
@@ -20,7 +25,43 @@ using fm_test_stack::Call;
 using ::testing::ElementsAre;
 constexpr uint32_t H = fm_test_stack::kDefaultHandle;
 
-const std::string kSelvorPath = std::string(FM_LIB_DIR) + "/libselvor.so";
+#if defined(_WIN32)
+// The same steps on LoadLibraryW: the module handle, its entries, its release.
+void *loadModule(const std::string &path) {
+    const std::wstring wide(path.begin(), path.end());
+    return ::LoadLibraryW(wide.c_str());
+}
+void *moduleEntry(void *module, const char *name) {
+    return reinterpret_cast<void *>(::GetProcAddress(static_cast<HMODULE>(module), name));
+}
+bool unloadModule(void *module) {
+    return ::FreeLibrary(static_cast<HMODULE>(module)) != FALSE;
+}
+bool moduleStillLoaded(const std::string &) {
+    return ::GetModuleHandleW(L"selvor.dll") != nullptr;
+}
+std::string moduleError() {
+    return "error " + std::to_string(::GetLastError());
+}
+#else
+void *loadModule(const std::string &path) {
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+void *moduleEntry(void *module, const char *name) {
+    return dlsym(module, name);
+}
+bool unloadModule(void *module) {
+    return dlclose(module) == 0;
+}
+bool moduleStillLoaded(const std::string &path) {
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr;
+}
+std::string moduleError() {
+    return dlerror();
+}
+#endif
+
+const std::string kSelvorPath = std::string(FM_LIB_FILE("selvor"));
 
 // selvor loaded for one test and unloaded at its end.
 class LoadedSelvor : public ::testing::Test {
@@ -28,8 +69,7 @@ class LoadedSelvor : public ::testing::Test {
     void SetUp() override {
         fm_test_stack::reset();
         platform::hooks::clearModulePaths();
-        platform::hooks::setModulePath(u"FMS_API.dll",
-                                       std::string(FM_LIB_DIR) + "/libfm_test_stack.so");
+        platform::hooks::setModulePath(u"FMS_API.dll", std::string(FM_LIB_FILE("fm_test_stack")));
         platform::hooks::registryReset();
     }
     void TearDown() override {
@@ -40,12 +80,12 @@ class LoadedSelvor : public ::testing::Test {
     }
 
     void load() {
-        library_ = dlopen(kSelvorPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library_, nullptr) << dlerror();
-        open_ = reinterpret_cast<decltype(open_)>(dlsym(library_, "FMOpen"));
-        powerOn_ = reinterpret_cast<decltype(powerOn_)>(dlsym(library_, "FMPowerOn"));
-        setProp_ = reinterpret_cast<decltype(setProp_)>(dlsym(library_, "FMSetProp"));
-        getProp_ = reinterpret_cast<decltype(getProp_)>(dlsym(library_, "FMGetProp"));
+        library_ = loadModule(kSelvorPath);
+        ASSERT_NE(library_, nullptr) << moduleError();
+        open_ = reinterpret_cast<decltype(open_)>(moduleEntry(library_, "FMOpen"));
+        powerOn_ = reinterpret_cast<decltype(powerOn_)>(moduleEntry(library_, "FMPowerOn"));
+        setProp_ = reinterpret_cast<decltype(setProp_)>(moduleEntry(library_, "FMSetProp"));
+        getProp_ = reinterpret_cast<decltype(getProp_)>(moduleEntry(library_, "FMGetProp"));
         ASSERT_TRUE(open_ && powerOn_ && setProp_ && getProp_);
     }
 
@@ -54,10 +94,10 @@ class LoadedSelvor : public ::testing::Test {
         // the closing session is left out, and whatever is queued goes first.
         fm_test_stack::clearAnswer("FM_Disable");
         fm_test_stack::waitStackIdle();
-        ASSERT_EQ(dlclose(library_), 0);
+        ASSERT_TRUE(unloadModule(library_));
         library_ = nullptr;
         // Really gone, not just released.
-        EXPECT_EQ(dlopen(kSelvorPath.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+        EXPECT_FALSE(moduleStillLoaded(kSelvorPath));
     }
 
     void *library_ = nullptr;

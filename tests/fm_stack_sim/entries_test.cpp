@@ -3,6 +3,7 @@
 #include <fms_api.h>
 #include <gtest/gtest.h>
 
+#include <environment.hpp>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -36,7 +37,7 @@ class StackTest : public ::testing::Test {
         FM_Deinit();
         for (const char *n : {"FM_SIM_STATIONS", "FM_SIM_SPEED", "FM_SIM_ERROR_RATE",
                               "FM_SIM_GARBAGE_RATE", "FM_SIM_FAULTS", "FM_SIM_SEED"})
-            unsetenv(n);
+            fmtest::unsetEnv(n);
         client().reset();
     }
 
@@ -45,7 +46,7 @@ class StackTest : public ::testing::Test {
     // Initialises and creates the stack with the given environment; powers on when asked.
     void open(std::initializer_list<Env> env, bool powerOn = true) {
         client().reset();
-        for (const Env &e : env) setenv(e.name, e.value, 1);
+        for (const Env &e : env) fmtest::setEnv(e.name, e.value);
         ASSERT_EQ(FM_Init(), FMS_SUCCESSED);
         uint32_t word = 7;
         ASSERT_EQ(FM_Create(&word, &StackClient::callback, &handle_), FMS_SUCCESSED);
@@ -501,7 +502,7 @@ TEST_F(StackTest, EveryEntryCanBeRefused) {
     request(FM_Tune(handle_, 95000), FMS_CMD_TUNE);
     EXPECT_EQ(FM_Deinit(), FMS_FAILED);
     request(FM_Tune(handle_, 96000), FMS_CMD_TUNE);
-    setenv("FM_SIM_FAULTS", "", 1);
+    fmtest::setEnv("FM_SIM_FAULTS", "");
     ASSERT_EQ(FM_Init(), FMS_SUCCESSED);
     EXPECT_EQ(FM_Deinit(), FMS_SUCCESSED);
     EXPECT_EQ(FM_Tune(handle_, 97000), FMS_INVALID_PARAMETER);
@@ -546,9 +547,9 @@ TEST_F(StackTest, InitFailsOnBadSettings) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << "=" << c.value);
-        setenv(c.name, c.value, 1);
+        fmtest::setEnv(c.name, c.value);
         EXPECT_EQ(FM_Init(), FMS_FAILED);
-        unsetenv(c.name);
+        fmtest::unsetEnv(c.name);
     }
     EXPECT_EQ(FM_Init(), FMS_SUCCESSED);
 }
@@ -563,10 +564,12 @@ TEST_F(StackTest, ReplayedCaptureGivesItsStationsPs) {
         std::ofstream out(file);
         out << R"({"mode": "replace", "stations": [{"frequency_khz": 95000, "signal": 60,
                  "replay": ")"
-            << capture.string() << "\"}]}";
+            << capture.generic_string() << "\"}]}";
     }
-    open(
-        {{"FM_SIM_SPEED", "100"}, {"FM_SIM_STATIONS", file.c_str()}, {"FM_SIM_GARBAGE_RATE", "0"}});
+    const std::string stationFile = file.string();
+    open({{"FM_SIM_SPEED", "100"},
+          {"FM_SIM_STATIONS", stationFile.c_str()},
+          {"FM_SIM_GARBAGE_RATE", "0"}});
     std::filesystem::remove(file);
     tuneTo(0, 95000);
     request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <environment.hpp>
+
 namespace fmsim {
 namespace {
 
@@ -62,21 +64,21 @@ TEST(SimConfig, BadFaultsAreNamed) {
 }
 
 TEST(SimConfig, EnvironmentGivesSpeedRatesAndSeed) {
-    setenv("FM_SIM_SPEED", "20", 1);
-    setenv("FM_SIM_ERROR_RATE", "0.05", 1);
-    setenv("FM_SIM_SEED", "42", 1);
+    fmtest::setEnv("FM_SIM_SPEED", "20");
+    fmtest::setEnv("FM_SIM_ERROR_RATE", "0.05");
+    fmtest::setEnv("FM_SIM_SEED", "42");
     SimConfig c;
     std::string error;
     EXPECT_TRUE(readConfigFromEnvironment(&c, &error)) << error;
     EXPECT_EQ(c.speed, 20.0);
     EXPECT_EQ(c.stream.blockErrorRate, 0.05);
     EXPECT_EQ(c.seed, 42u);
-    setenv("FM_SIM_SPEED", "2000", 1);
+    fmtest::setEnv("FM_SIM_SPEED", "2000");
     EXPECT_FALSE(readConfigFromEnvironment(&c, &error));
     EXPECT_EQ(error, "FM_SIM_SPEED=2000: expected a number from 1 to 1000");
-    unsetenv("FM_SIM_SPEED");
-    unsetenv("FM_SIM_ERROR_RATE");
-    unsetenv("FM_SIM_SEED");
+    fmtest::unsetEnv("FM_SIM_SPEED");
+    fmtest::unsetEnv("FM_SIM_ERROR_RATE");
+    fmtest::unsetEnv("FM_SIM_SEED");
     EXPECT_TRUE(readConfigFromEnvironment(&c, &error));
     EXPECT_EQ(c.speed, 1.0);
     EXPECT_EQ(c.stream.blockErrorRate, 0.0);

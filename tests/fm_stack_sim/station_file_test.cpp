@@ -155,9 +155,11 @@ class ScratchDir {
 TEST(StationFile, HostileFilesAreRejectedWithTheirOwnMessage) {
     const ScratchDir dir;
     const std::string fifo = dir.path("fifo.spy");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string stationsFifo = dir.path("stations.fifo");
+#if !defined(_WIN32)  // Windows has no FIFOs in the file system
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(stationsFifo.c_str(), 0600), 0);
+#endif
     std::filesystem::create_directory(dir.path("logs"));
     std::ofstream(dir.path("huge.spy")).close();
     std::filesystem::resize_file(dir.path("huge.spy"), rdslog::kMaxGroupLogBytes + 1);
@@ -180,6 +182,7 @@ TEST(StationFile, HostileFilesAreRejectedWithTheirOwnMessage) {
         std::string what;
         std::string file;  // the station file given to the stack
         std::string expected;
+        bool posixDevice = false;  // a FIFO or /dev/zero, which Windows does not have
     };
     const Row rows[] = {
         {"nesting 100 000 levels deep", dir.write("deep.json", deep),
@@ -207,9 +210,9 @@ TEST(StationFile, HostileFilesAreRejectedWithTheirOwnMessage) {
          dir.write("mode.json", "{\"mode\": \"extend\",\n\"mode\": \"replace\", \"stations\": []}"),
          dir.path("mode.json") + ":2: mode: duplicate field"},
         {"replaying /dev/zero", dir.write("zero.json", replaying("/dev/zero")),
-         dir.path("zero.json") + ":2: stations[0].replay: /dev/zero" + notRegular},
+         dir.path("zero.json") + ":2: stations[0].replay: /dev/zero" + notRegular, true},
         {"replaying a FIFO", dir.write("fifo.json", replaying("fifo.spy")),
-         dir.path("fifo.json") + ":2: stations[0].replay: " + fifo + notRegular},
+         dir.path("fifo.json") + ":2: stations[0].replay: " + fifo + notRegular, true},
         {"replaying a directory", dir.write("dir.json", replaying("logs")),
          dir.path("dir.json") + ":2: stations[0].replay: " + dir.path("logs") + ": is a directory"},
         {"replaying a log beyond 16 MiB", dir.write("long.json", replaying("huge.spy")),
@@ -218,13 +221,16 @@ TEST(StationFile, HostileFilesAreRejectedWithTheirOwnMessage) {
         {"a station file beyond 1 MiB", dir.path("huge.json"),
          dir.path("huge.json") + ": the station file is larger than 1 MiB"},
         {"/dev/zero as the station file", "/dev/zero",
-         "/dev/zero: the station file" + notRegular.substr(1)},
+         "/dev/zero: the station file" + notRegular.substr(1), true},
         {"a FIFO as the station file", stationsFifo,
-         stationsFifo + ": the station file" + notRegular.substr(1)},
+         stationsFifo + ": the station file" + notRegular.substr(1), true},
         {"a directory as the station file", dir.path("logs"),
          dir.path("logs") + ": the station file is a directory"},
     };
     for (const Row &row : rows) {
+#if defined(_WIN32)
+        if (row.posixDevice) continue;
+#endif
         SCOPED_TRACE(row.what);
         StationFile file;
         std::string error;

@@ -66,9 +66,15 @@ TEST(DescribeError, NumberNameAndMeaningDependOnTheCall) {
         uint32_t error;
         const char *text;
     } cases[] = {
+#if defined(_WIN32)
+        {RadioCall::Open, FM_ERROR_OPEN_FAILED,
+         "110 FM_ERROR_OPEN_FAILED (no FM stack: FMS_API.dll was not found beside the program or "
+         "on the PATH)"},
+#else
         {RadioCall::Open, FM_ERROR_OPEN_FAILED,
          "110 FM_ERROR_OPEN_FAILED (no FM stack: libFMS_API.so was not found on the library "
          "path)"},
+#endif
         {RadioCall::Open, FM_ERROR_NOT_READY,
          "21 FM_ERROR_NOT_READY (the FM stack failed to initialise or to create its session)"},
         {RadioCall::Open, FM_ERROR_DEVICE_NOT_FOUND,

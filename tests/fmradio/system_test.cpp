@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <environment.hpp>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -34,8 +35,8 @@ class SystemTest : public ::testing::Test {
   protected:
     void TearDown() override {
         radio_.reset();
-        unsetenv("FM_SIM_STATIONS");
-        unsetenv("FM_SIM_SPEED");
+        fmtest::unsetEnv("FM_SIM_STATIONS");
+        fmtest::unsetEnv("FM_SIM_SPEED");
     }
     void open(Options o = {}) {
         if (!o.speed) o.speed = 20;
@@ -128,7 +129,11 @@ TEST_F(SystemTest, TunedStationGivesItsRadiotextAndClockTime) {
     for (int delta : {-60, 0, 60}) {
         const std::time_t local = before - 3 * 3600 - 1800 + delta;
         std::tm tm{};
+#if defined(_WIN32)
+        gmtime_s(&tm, &local);
+#else
         gmtime_r(&local, &tm);
+#endif
         char buf[32];
         std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M", &tm);
         near |= clock.rfind(buf, 0) == 0;
@@ -148,7 +153,7 @@ TEST_F(SystemTest, ReplayedCaptureGivesThePsOfItsStation) {
     {
         std::ofstream out(file);
         out << R"({"stations": [{"frequency_khz": 95000, "signal": 60, "replay": ")"
-            << capture.string() << "\"}]}";
+            << capture.generic_string() << "\"}]}";
     }
     Options o;
     o.stationsFile = file.string();

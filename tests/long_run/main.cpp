@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "environment.hpp"
 #include "getter_reader.hpp"
 #include "growth_rule.hpp"
 #include "options.hpp"
@@ -69,12 +70,12 @@ struct Failures {
 
 void setSimulatorEnvironment(const RunOptions &o) {
     // The stack reads them when it initialises, inside RdsInit.
-    setenv("FM_SIM_SPEED", std::to_string(o.speed).c_str(), 1);
-    setenv("FM_SIM_ERROR_RATE", std::to_string(o.errorRate).c_str(), 1);
-    setenv("FM_SIM_GARBAGE_RATE", std::to_string(o.garbageRate).c_str(), 1);
-    setenv("FM_SIM_SEED", std::to_string(o.seed).c_str(), 1);
-    unsetenv("FM_SIM_STATIONS");
-    unsetenv("FM_SIM_FAULTS");
+    fmtest::setEnv("FM_SIM_SPEED", std::to_string(o.speed).c_str());
+    fmtest::setEnv("FM_SIM_ERROR_RATE", std::to_string(o.errorRate).c_str());
+    fmtest::setEnv("FM_SIM_GARBAGE_RATE", std::to_string(o.garbageRate).c_str());
+    fmtest::setEnv("FM_SIM_SEED", std::to_string(o.seed).c_str());
+    fmtest::unsetEnv("FM_SIM_STATIONS");
+    fmtest::unsetEnv("FM_SIM_FAULTS");
 }
 
 void printRow(const Row &r) {

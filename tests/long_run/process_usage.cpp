@@ -1,12 +1,33 @@
 #include "process_usage.hpp"
 
+#if defined(_WIN32)
+#include <windows.h>
+// psapi.h needs the types of windows.h.
+#include <psapi.h>
+#else
 #include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#endif
 
 namespace long_run {
+
+#if defined(_WIN32)
+// The working set stands for the resident set, the process's handles for its descriptors.
+uint64_t residentKiB() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return counters.WorkingSetSize / 1024;
+}
+
+uint32_t openFileDescriptors() {
+    DWORD handles = 0;
+    return ::GetProcessHandleCount(::GetCurrentProcess(), &handles) ? handles : 0;
+}
+#else
 
 uint64_t residentKiB() {
     std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen("/proc/self/statm", "r"), &std::fclose);
@@ -28,5 +49,7 @@ uint32_t openFileDescriptors() {
     // The listing itself holds one descriptor.
     return count > 0 ? count - 1 : 0;
 }
+
+#endif
 
 }  // namespace long_run

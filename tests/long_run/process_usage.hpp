@@ -1,4 +1,4 @@
-// What the process holds right now, read from /proc.
+// What the process holds right now, read from /proc (on Windows from the process's counters).
 #pragma once
 
 #include <cstdint>

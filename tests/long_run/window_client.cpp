@@ -16,33 +16,42 @@ constexpr uint32_t kErroredBlocks =
 
 }  // namespace
 
-WindowClient::WindowClient(FmHandle session, uint32_t lateMs)
-    : session_(session), lateMs_(lateMs), window_(PlatformCreateWindow()) {
-    if (window_ == nullptr) return;
-    registered_ = FMRegisterNotification(session_, window_, kNotifyMessage) == FM_ERROR_SUCCESS;
-    if (registered_) thread_ = std::thread([this] { run(); });
+// The reading thread makes, registers, reads, unregisters and destroys the window: a window
+// belongs to the thread that made it (on Windows only that thread reads its messages).
+WindowClient::WindowClient(FmHandle session, uint32_t lateMs) : session_(session), lateMs_(lateMs) {
+    std::promise<bool> started;
+    std::future<bool> ready = started.get_future();
+    thread_ = std::thread([this, &started] { run(started); });
+    ok_ = ready.get();
 }
 
 WindowClient::~WindowClient() {
     stop();
-    if (window_ != nullptr) PlatformDestroyWindow(window_);
 }
 
 void WindowClient::stop() {
     stop_.stop();
     if (thread_.joinable()) thread_.join();
-    if (registered_) {
-        FMRegisterNotification(session_, nullptr, 0);
-        registered_ = false;
-    }
 }
 
 uint32_t WindowClient::pending() const {
-    return window_ == nullptr ? 0 : PlatformPendingMessages(window_);
+    void *window = window_.load();
+    return window == nullptr ? 0 : PlatformPendingMessages(window);
 }
 
-void WindowClient::run() {
-    while (!stop_.sleepFor(std::chrono::milliseconds(lateMs_))) readPending();
+void WindowClient::run(std::promise<bool> &started) {
+    void *window = PlatformCreateWindow();
+    const bool registered =
+        window != nullptr &&
+        FMRegisterNotification(session_, window, kNotifyMessage) == FM_ERROR_SUCCESS;
+    window_.store(window);
+    started.set_value(registered);  // the constructor's promise is gone after this
+    if (registered) {
+        while (!stop_.sleepFor(std::chrono::milliseconds(lateMs_))) readPending();
+        FMRegisterNotification(session_, nullptr, 0);
+    }
+    window_.store(nullptr);
+    if (window != nullptr) PlatformDestroyWindow(window);
 }
 
 void WindowClient::readPending() {
@@ -51,7 +60,8 @@ void WindowClient::readPending() {
                        std::memory_order_relaxed);
     // Only what waited at the start: a fast stream would otherwise keep the reader here.
     PlatformMessage message{};
-    for (uint32_t i = 0; i < waiting && PlatformGetMessage(window_, &message, 0) != 0; ++i) {
+    void *window = window_.load();
+    for (uint32_t i = 0; i < waiting && PlatformGetMessage(window, &message, 0) != 0; ++i) {
         const auto *record = reinterpret_cast<const FmNotification *>(message.lParam);
         if (message.message != kNotifyMessage ||
             message.wParam != reinterpret_cast<uintptr_t>(session_) || record == nullptr) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <thread>
 
 #include "stop_signal.hpp"
@@ -23,7 +24,7 @@ class WindowClient {
     WindowClient(const WindowClient &) = delete;
     WindowClient &operator=(const WindowClient &) = delete;
 
-    bool ok() const { return window_ != nullptr && registered_; }
+    bool ok() const { return ok_; }
     // Stops reading and unregisters the window; the records it read are then no more its
     // concern. Must come before the session closes.
     void stop();
@@ -39,13 +40,13 @@ class WindowClient {
     uint64_t malformed() const { return malformed_.load(std::memory_order_relaxed); }
 
   private:
-    void run();
+    void run(std::promise<bool> &started);
     void readPending();
 
     FmHandle session_;
     const uint32_t lateMs_;
-    void *window_ = nullptr;
-    bool registered_ = false;
+    std::atomic<void *> window_{nullptr};  // the reading thread's while it reads
+    bool ok_ = false;
     StopSignal stop_;
     std::atomic<uint64_t> records_{0};
     std::atomic<uint64_t> groups_{0};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <lib_file.hpp>
 #include <platform.hpp>
 #include <string>
 #include <test_hooks.hpp>
@@ -31,8 +32,16 @@ TEST(Registry, WritesOnlyIntoExistingKeys) {
 TEST(Audio, VolumeWordAndReload) {
     uint32_t word = 0;
     waveOutSetVolume(0x12345678);
+    EXPECT_EQ(hooks::waveOutVolume(), 0x12345678u);
+#if defined(_WIN32)
+    // The system's device: under Wine there is none, and reading fails.
+    if (waveOutGetVolume(&word)) {
+        EXPECT_EQ(word, 0x12345678u);
+    }
+#else
     ASSERT_TRUE(waveOutGetVolume(&word));
     EXPECT_EQ(word, 0x12345678u);
+#endif
     hooks::setWaveOutReadFails(true);
     EXPECT_FALSE(waveOutGetVolume(&word));
     hooks::setWaveOutReadFails(false);
@@ -60,9 +69,10 @@ TEST(TickCount, FollowsTheHookThenTheClock) {
     hooks::setTickCount(100);
     EXPECT_EQ(tickCount() - 0xFFFFFF00u, 356u);  // unsigned difference across the wrap
     hooks::useRealTickCount();
-    uint32_t a = tickCount();
-    sleepMs(2);
-    EXPECT_GE(tickCount() - a, 1u);
+    // The real clock moves on; its steps may be coarse (about 16 ms under Wine).
+    const uint32_t a = tickCount();
+    for (int i = 0; i < 1000 && tickCount() == a; ++i) sleepMs(2);
+    EXPECT_NE(tickCount(), a);
 }
 
 // While set, sleeping returns at once: an hour's sleep here would outlast the test's limit.
@@ -70,9 +80,10 @@ TEST(Sleep, InstantWhileSet) {
     hooks::setInstantSleep(true);
     sleepMs(3600u * 1000u);
     hooks::setInstantSleep(false);
-    uint32_t a = tickCount();
-    sleepMs(2);
-    EXPECT_GE(tickCount() - a, 1u);
+    // Sleeping waits again: the clock moves on (in steps of about 16 ms under Wine).
+    const uint32_t a = tickCount();
+    for (int i = 0; i < 1000 && tickCount() == a; ++i) sleepMs(2);
+    EXPECT_NE(tickCount(), a);
 }
 
 TEST(DebuggerOutput, SilentUntilAttached) {
@@ -110,7 +121,7 @@ TEST(DebuggerOutput, PublicSinkGetsTheContextUntilReplaced) {
 
 TEST(Modules, HandsetNameMapsToSharedObjectAndCanBeRedirected) {
     // The platform library itself stands in for a module that exists.
-    hooks::setModulePath(u"FMPLATFORM.dll", FM_LIB_DIR "/libfmplatform.so");
+    hooks::setModulePath(u"FMPLATFORM.dll", FM_LIB_FILE("fmplatform"));
     ModuleHandle m = loadLibrary(u"FMPLATFORM.dll");
     ASSERT_NE(m, nullptr);
     EXPECT_NE(findSymbol(m, u"PlatformCreateEvent"), nullptr);

@@ -28,7 +28,11 @@ TEST(InternalTable, SharesTheStateOfTheClientApi) {
 
     void *event = table.createEvent();
     ASSERT_NE(event, nullptr);
+#if defined(_WIN32)
+    EXPECT_EQ(PlatformEventFd(event), -1);  // the handle itself is waitable there
+#else
     EXPECT_GE(PlatformEventFd(event), 0);
+#endif
     PlatformSetEvent(event);
     EXPECT_EQ(table.waitEvent(event, 0), PLATFORM_WAIT_OBJECT_0);
     EXPECT_EQ(PlatformWaitEvent(event, 0), PLATFORM_WAIT_TIMEOUT);

@@ -1,6 +1,10 @@
 #include <fm_platform.h>
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <platform.hpp>
 #include <thread>
 #include <vector>
@@ -43,6 +47,42 @@ TEST(PublicHandles, NullIsRefusedWithoutWaiting) {
     // A window destroyed with a message still queued drops it.
     PlatformDestroyWindow(window);
 }
+
+#if defined(_WIN32)
+// The window is a real one: the client's own message calls see what selvor posts, and a
+// message posted by the system's call is read by the platform's.
+TEST(Window, IsARealWindowOfTheCreatingThread) {
+    void *window = PlatformCreateWindow();
+    ASSERT_NE(window, nullptr);
+    auto *hwnd = static_cast<HWND>(window);
+    EXPECT_TRUE(::IsWindow(hwnd));
+    EXPECT_EQ(::GetWindowThreadProcessId(hwnd, nullptr), ::GetCurrentThreadId());
+    ASSERT_TRUE(platform::postMessage(window, 0x8003, 3, 30));
+    MSG msg{};
+    ASSERT_TRUE(::PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, 0x8003u);
+    EXPECT_EQ(msg.wParam, 3u);
+    EXPECT_EQ(msg.lParam, 30);
+    ASSERT_TRUE(::PostMessageW(hwnd, 0x8004, 4, 40));
+    PlatformMessage m{};
+    ASSERT_EQ(PlatformGetMessage(window, &m, 0), 1);
+    EXPECT_EQ(m.message, 0x8004u);
+    PlatformDestroyWindow(window);
+    EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+// A message posted from another thread wakes a reader that waits for it.
+TEST(Window, WaitingReaderWakesForAMessageFromAnotherThread) {
+    void *window = PlatformCreateWindow();
+    ASSERT_NE(window, nullptr);
+    std::thread poster([window] { platform::postMessage(window, 0x8005, 5, 50); });
+    PlatformMessage m{};
+    EXPECT_EQ(PlatformGetMessage(window, &m, PLATFORM_INFINITE), 1);
+    EXPECT_EQ(m.message, 0x8005u);
+    poster.join();
+    PlatformDestroyWindow(window);
+}
+#endif
 
 TEST(Window, PostToNullFails) {
     EXPECT_FALSE(platform::postMessage(nullptr, 1, 0, 0));

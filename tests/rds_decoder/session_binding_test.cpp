@@ -5,6 +5,7 @@
 #include <tavrin.h>
 
 #include <algorithm>
+#include <lib_file.hpp>
 #include <string>
 #include <test_hooks.hpp>
 #include <test_stack.hpp>
@@ -14,7 +15,7 @@
 namespace rdstest {
 namespace {
 
-const std::string kTestStack = std::string(FM_LIB_DIR) + "/libfm_test_stack.so";
+const std::string kTestStack = std::string(FM_LIB_FILE("fm_test_stack"));
 
 int stackCalls(const std::string &entry) {
     const std::vector<fm_test_stack::Call> calls = fm_test_stack::calls();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <selvor.h>
 
+#include <lib_file.hpp>
 #include <string>
 #include <test_hooks.hpp>
 
@@ -23,7 +24,7 @@ class MinimalStackTest : public ::testing::Test {
     void SetUp() override {
         platform::hooks::clearModulePaths();
         platform::hooks::setModulePath(u"FMS_API.dll",
-                                       std::string(FM_LIB_DIR) + "/libfms_minimal_stack.so");
+                                       std::string(FM_LIB_FILE("fms_minimal_stack")));
         handle_ = FMOpen(0);
         ASSERT_NE(handle_, nullptr) << "last error " << PlatformGetLastError();
         event_ = PlatformCreateEvent();

@@ -35,13 +35,21 @@ static_assert(std::is_sorted(std::begin(kErrorNames), std::end(kErrorNames),
                              }),
               "kErrorNames is in ascending order");
 
+// Where the system looks for the stack that selvor loads by its file name.
+#if defined(_WIN32)
+constexpr const char *kNoStack =
+    "no FM stack: FMS_API.dll was not found beside the program or on the PATH";
+#else
+constexpr const char *kNoStack = "no FM stack: libFMS_API.so was not found on the library path";
+#endif
+
 // The meaning that depends on the call; nullptr where the general one of the table fits.
 const char *meaningAfter(RadioCall call, uint32_t error) {
     switch (call) {
         case RadioCall::Open:
             switch (error) {
                 case FM_ERROR_OPEN_FAILED:
-                    return "no FM stack: libFMS_API.so was not found on the library path";
+                    return kNoStack;
                 case FM_ERROR_DEVICE_NOT_FOUND:
                     return "the FM stack lacks an entry that selvor needs";
                 case FM_ERROR_NOT_READY:

@@ -1,10 +1,13 @@
 #include "live_view.hpp"
 
-#include <poll.h>
 #include <selvor.h>
+
+#if !defined(_WIN32)
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 
@@ -31,6 +34,7 @@ const char *const kHome = "\x1b[H";
 const char *const kClearLine = "\x1b[K";
 const char *const kClearBelow = "\x1b[J";
 
+#if !defined(_WIN32)
 // Raw keys and the alternate screen while it lives; the terminal as it was afterwards.
 class TerminalSession {
   public:
@@ -65,6 +69,7 @@ size_t terminalWidth() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= kMinWidth) return ws.ws_col;
     return kDefaultWidth;
 }
+#endif
 
 // Cuts to width display columns (UTF-8 aware).
 std::string fit(const std::string &s, size_t width) {
@@ -149,6 +154,13 @@ std::vector<std::string> renderScreen(const LiveState &st, size_t width) {
     return lines;
 }
 
+#if defined(_WIN32)
+// The live view drives a POSIX terminal (raw mode, poll on standard input): not on Windows.
+int runLive(const Options &) {
+    std::fprintf(stderr, "fmradio: live needs a POSIX terminal (try listen or scan)\n");
+    return kExitFailure;
+}
+#else
 int runLive(const Options &options) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "fmradio: live needs a terminal (try listen or scan)\n");
@@ -239,5 +251,7 @@ int runLive(const Options &options) {
     }
     return kExitSuccess;
 }
+
+#endif
 
 }  // namespace fmradio

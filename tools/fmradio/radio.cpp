@@ -42,6 +42,15 @@ void printTavrinDebug(const PlatformChar *text, void *) {
     std::fprintf(stderr, "tavrin: %s\n", utf16ToUtf8(text).c_str());
 }
 
+// The simulated stack reads its settings from the environment when it starts.
+void setEnvironment(const char *name, const std::string &value) {
+#if defined(_WIN32)
+    ::_putenv_s(name, value.c_str());
+#else
+    ::setenv(name, value.c_str(), 1);
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<Radio> Radio::open(const Options &options, std::string *error) {
@@ -59,9 +68,9 @@ std::unique_ptr<Radio> Radio::open(const Options &options, std::string *error) {
             *error = "station file \"" + options.stationsFile + "\" not found";
             return nullptr;
         }
-        setenv("FM_SIM_STATIONS", path.c_str(), 1);
+        setEnvironment("FM_SIM_STATIONS", path.string());
     }
-    if (options.speed) setenv("FM_SIM_SPEED", std::to_string(*options.speed).c_str(), 1);
+    if (options.speed) setEnvironment("FM_SIM_SPEED", std::to_string(*options.speed));
     if (options.debug) {
         FMSetDebugFunction(&printSelvorDebug);
         PlatformAttachDebugger(&printTavrinDebug, nullptr);
