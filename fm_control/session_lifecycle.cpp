@@ -4,6 +4,7 @@
 
 #include <new>
 #include <platform.hpp>
+#include <process_end.hpp>
 
 #include "client_debug.hpp"
 #include "completion_wait.hpp"
@@ -133,8 +134,12 @@ void close(FmSession *session) {
     delete session;
 }
 
-// The handset's process detach: a session still open when the library goes is closed.
+// The handset's process detach: a session still open when the library goes is closed. Not
+// when the process ends on Windows: the stack's threads are gone by then, so the close would
+// wait for answers and handlers that never come, and the stack may be unloaded already. The
+// session is left as it is; the system takes back its memory and handles.
 __attribute__((destructor)) void closeOpenSessionAtUnload() {
+    if (platform::processEnding()) return;
     if (FmSession *open = library().openHandle.load()) FMClose(open);
 }
 

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <mutex>
 #include <platform.hpp>
+#include <process_end.hpp>
 #include <system_error>
 #include <thread>
 
@@ -40,6 +41,12 @@ struct Binding {
     std::atomic<bool> pumpClosesSession{false};  // set by RdsExit from inside the pump
 
     ~Binding() {
+        // The process ends on Windows: the pump is gone already and cannot be joined. A
+        // std::thread still joinable at its destruction ends the process, so let it go.
+        if (platform::processEnding()) {
+            if (pump.joinable()) pump.detach();
+            return;
+        }
         // A client that unloads without RdsExit: end the pump before its code goes away.
         stopRequested.store(true);
         if (platform::EventHandle e = wakeEvent()) platform::setEvent(e);

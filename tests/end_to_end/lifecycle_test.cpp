@@ -197,8 +197,10 @@ TEST_F(ChainTest, StressDeliveryReadersAndCycling) {
 namespace end_to_end {
 namespace {
 
-// A client that exits without RdsExit: the pump is stopped and joined at unload, and selvor
-// closes the session it left open; the process ends normally.
+// A client that exits without RdsExit: on Linux the pump is stopped and joined at unload, and
+// selvor closes the session it left open. On Windows the process has ended the pump and the
+// stack's thread before it unloads the libraries: neither library waits for them. Either way
+// the process ends normally, with nothing on stderr.
 TEST_F(ChainTest, ExitingWithoutRdsExitEndsCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -210,7 +212,7 @@ TEST_F(ChainTest, ExitingWithoutRdsExitEndsCleanly) {
             waitFor([] { return !Callbacks::taken().empty(); });
             std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), ::testing::IsEmpty());
 }
 
 }  // namespace

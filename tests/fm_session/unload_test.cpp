@@ -107,33 +107,77 @@ class LoadedSelvor : public ::testing::Test {
     uint32_t (*getProp_)(FmHandle, uint32_t, uint32_t *) = nullptr;
 };
 
+// An unload by dlclose or FreeLibrary, with the stack's threads running: the close runs in
+// full, and a receiver that is off is powered on first so that it can be closed.
 TEST_F(LoadedSelvor, UnloadingClosesAnOpenSession) {
-    load();
-    FmHandle h = open_(0);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(powerOn_(h, 1, 0), FM_ERROR_SUCCESS);
-    fm_test_stack::waitStackIdle();
-    fm_test_stack::clearCalls();
-    unload();
-    EXPECT_THAT(
-        fm_test_stack::calls(),
-        ElementsAre(Call{"FM_SetRDS", {H, 0}}, Call{"FM_MuteRadio", {H, 0}},
-                    Call{"FM_Disable", {H}}, Call{"FM_Destroy", {H}}, Call{"FM_Deinit", {}}));
+    const Call closing[] = {Call{"FM_SetRDS", {H, 0}}, Call{"FM_MuteRadio", {H, 0}},
+                            Call{"FM_Disable", {H}}, Call{"FM_Destroy", {H}},
+                            Call{"FM_Deinit", {}}};
+    const struct {
+        const char *what;
+        bool receiverOn;
+        std::vector<Call> before;  // what comes before the close's own steps
+    } cases[] = {
+        {"receiver on", true, {}},
+        {"receiver off",
+         false,
+         {Call{"FM_Enable", {H}}, Call{"FM_SetBand", {H, 0}}, Call{"FM_SetRDS", {H, 1}},
+          Call{"FM_MuteRadio", {H, 2}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fm_test_stack::reset();
+        load();
+        FmHandle h = open_(0);
+        ASSERT_NE(h, nullptr);
+        if (c.receiverOn) {
+            ASSERT_EQ(powerOn_(h, 1, 0), FM_ERROR_SUCCESS);
+        }
+        fm_test_stack::waitStackIdle();
+        fm_test_stack::clearCalls();
+        unload();
+        std::vector<Call> expected = c.before;
+        expected.insert(expected.end(), std::begin(closing), std::end(closing));
+        EXPECT_EQ(fm_test_stack::calls(), expected);
+    }
 }
 
-// A process that exits with the session open and the receiver off: the close runs after the
-// static destructors, powers on and publishes the volume, and the process still exits cleanly
-// (a sanitizer build aborts otherwise).
+// A process that exits with the session open ends with its own exit status and says nothing
+// on stderr: no exception, no abort, no sanitizer report. On Linux exit() leaves the other
+// threads running, and the close runs after the static destructors: with the receiver off it
+// powers on (waiting for the stack's answer) and publishes the volume first. On Windows the
+// process has ended its other threads before it unloads the libraries, and selvor leaves the
+// session alone: nothing waits for the stack's answer, nor for the stack's thread that was
+// inside selvor's handler when the process ended.
 TEST_F(LoadedSelvor, ExitingWithAnOpenSessionClosesItCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            load();
-            FmHandle h = open_(0);
-            if (h == nullptr) std::_Exit(2);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    constexpr int kNoSession = 2;
+    const struct {
+        const char *what;
+        bool receiverOn;
+        bool stackDelivering;
+        int status;
+    } cases[] = {
+        {"receiver off", false, false, 0},
+        {"receiver on, the stack delivering", true, true, 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                load();
+                FmHandle h = open_(0);
+                if (h == nullptr) std::_Exit(kNoSession);
+                if (c.receiverOn && powerOn_(h, 1, 0) != FM_ERROR_SUCCESS) std::_Exit(kNoSession);
+                if (c.stackDelivering) {
+                    fm_test_stack::startFlood(
+                        {fm_test_stack::commandStatus(FMS_CMD_TUNE, FMS_SUCCESSED, 95000)});
+                    while (fm_test_stack::floodDelivered() < 100) platform::sleepMs(1);
+                }
+                std::exit(c.status);
+            },
+            ::testing::ExitedWithCode(c.status), ::testing::IsEmpty());
+    }
 }
 
 TEST_F(LoadedSelvor, UnloadingWithoutASessionCallsNothing) {
