@@ -54,6 +54,8 @@ bool postTimerMessage(uint32_t thread, void (*proc)(void *context), void *contex
 bool peekRemoveTimerMessage(PlatformThreadMessage *out);
 void translateMessage(const PlatformThreadMessage &message);
 void dispatchMessage(const PlatformThreadMessage &message);
+// Timer messages posted and not yet taken; those of threads that have ended are dropped first.
+uint32_t liveTimerRecords();
 
 // The current user's registry root (registry.cpp).
 bool registryWriteDword(const char16_t *keyPath, const char16_t *valueName, uint32_t value);

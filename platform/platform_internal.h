@@ -24,7 +24,7 @@ extern "C" {
 #endif
 
 /* The table's layout; a caller built against another layout gets NULL. */
-#define PLATFORM_INTERNAL_VERSION 1u
+#define PLATFORM_INTERNAL_VERSION 2u
 
 /* One timer message of a thread (PLATFORM_WM_TIMER): dispatching calls proc(context). */
 typedef struct PlatformThreadMessage {
@@ -119,6 +119,10 @@ typedef struct PlatformInternalApi {
     /* The OEM text (default: $FM_OEM_INFO, else a neutral text), or none at all. */
     void (*setOemInfo)(const PlatformChar *text);
     void (*setOemInfoUnavailable)(void);
+
+    /* Timer messages posted and not yet taken; those posted to threads that have ended since
+     * are dropped first, so they never count. */
+    uint32_t (*liveTimerRecords)(void);
 } PlatformInternalApi;
 
 /* The table for layout version (PLATFORM_INTERNAL_VERSION), or NULL for a layout this

@@ -92,6 +92,10 @@ void setOemInfoUnavailable() {
     internal().setOemInfoUnavailable();
 }
 
+uint32_t liveTimerRecords() {
+    return internal().liveTimerRecords();
+}
+
 void setDebugSink(std::function<void(const char16_t *)> sink) {
     std::lock_guard<std::mutex> guard(sinkLock);
     std::unique_ptr<Sink> next = sink ? std::make_unique<Sink>(std::move(sink)) : nullptr;

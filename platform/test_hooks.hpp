@@ -43,6 +43,10 @@ uint32_t audioReloadCount();
 void setOemInfo(const std::u16string &text);
 void setOemInfoUnavailable();
 
+// Timer messages posted and not yet taken, by any thread to any thread; those of threads that
+// have ended are dropped first.
+uint32_t liveTimerRecords();
+
 // Debugger output capture; an empty function detaches.
 void setDebugSink(std::function<void(const char16_t *)> sink);
 

@@ -87,6 +87,8 @@ constexpr PlatformInternalApi kTable = {
 
     .setOemInfo = [](const PlatformChar *text) { setOemInfo(text); },
     .setOemInfoUnavailable = [] { setOemInfoUnavailable(); },
+
+    .liveTimerRecords = [] { return liveTimerRecords(); },
 };
 
 }  // namespace

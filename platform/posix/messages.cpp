@@ -102,6 +102,17 @@ void dispatchMessage(const PlatformThreadMessage &message) {
         message.proc(message.context);
 }
 
+uint32_t liveTimerRecords() {
+    // A thread's queue goes with the thread (ThreadRegistration), so only live ones count.
+    std::lock_guard<std::mutex> guard(threadQueuesLock);
+    size_t live = 0;
+    for (const auto &[id, queue] : threadQueues) {
+        std::lock_guard<std::mutex> queueGuard(queue->lock);
+        live += queue->queue.size();
+    }
+    return static_cast<uint32_t>(live);
+}
+
 bool getMessage(WindowHandle window, PlatformMessage *out, uint32_t timeoutMs) {
     if (window == nullptr || out == nullptr) return false;
     auto *w = static_cast<WindowObject *>(window);

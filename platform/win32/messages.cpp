@@ -1,10 +1,14 @@
 // Windows are real message-only windows and their messages real posted messages, so that a
 // client may read them with its own message loop as well. A window belongs to the thread
-// that created it: only that thread reads its messages. Timer messages are WM_TIMER thread
-// messages whose lParam is a timer procedure, dispatched by DispatchMessageW.
+// that created it: only that thread reads its messages. The platform's timer messages are
+// thread messages of a private number whose procedure the platform's dispatch calls itself;
+// the system's own WM_TIMER messages of the thread and its windows are taken as timer
+// messages too and go to DispatchMessageW.
 #include <windows.h>
 
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -65,23 +69,81 @@ bool popTaken(WindowState &state, PlatformMessage *out) {
     return true;
 }
 
-// A timer message's procedure and context, in the form of a Win32 timer procedure.
-struct TimerCall {
+// A posted timer message's procedure, kept here until its thread takes the message. The
+// message carries only the record's number: when the system drops a thread's queue with the
+// thread, the record is dropped here once the thread is seen to have ended.
+struct TimerRecord {
+    DWORD thread;
     void (*proc)(void *context);
     void *context;
 };
 
-VOID CALLBACK timerTrampoline(HWND, UINT, UINT_PTR call, DWORD) {
-    const auto *c = reinterpret_cast<const TimerCall *>(call);
-    if (c != nullptr && c->proc != nullptr) c->proc(c->context);
+struct HandleCloser {
+    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
+};
+using ThreadHandle = std::unique_ptr<void, HandleCloser>;
+
+// A thread with records waiting for it: its handle signals once it has ended, and with it its
+// queue and the messages in it.
+struct WatchedThread {
+    ThreadHandle handle;
+    size_t records = 0;
+};
+
+struct TimerRecords {
+    std::mutex lock;
+    std::map<uint32_t, TimerRecord> bySerial;  // guarded by lock
+    std::map<DWORD, WatchedThread> threads;    // guarded by lock: those of bySerial's records
+    uint32_t nextSerial = 1;                   // guarded by lock; 0 is never used
+};
+
+TimerRecords &timerRecords() {
+    static TimerRecords records;
+    return records;
 }
 
-MSG timerMsg(const PlatformThreadMessage &message, TimerCall *call) {
-    MSG msg{};
-    msg.message = message.message;
-    msg.wParam = reinterpret_cast<WPARAM>(call);
-    msg.lParam = reinterpret_cast<LPARAM>(&timerTrampoline);
-    return msg;
+// The platform's own timer message: a private one, since DispatchMessageW calls a WM_TIMER's
+// procedure only when SetTimer registered it, and SetTimer works on the calling thread's own
+// queue only. 0 when the system has no message number left.
+UINT timerMessage() {
+    static const UINT message = ::RegisterWindowMessageW(L"FmPlatformTimerMessage");
+    return message;
+}
+
+// Drops the records of threads that ended before they took their messages; lock held. The
+// look at each handle does not wait.
+void dropEndedThreads(TimerRecords &r) {
+    for (auto it = r.threads.begin(); it != r.threads.end();) {
+        if (::WaitForSingleObject(it->second.handle.get(), 0) != WAIT_OBJECT_0) {
+            ++it;
+            continue;
+        }
+        const DWORD ended = it->first;
+        std::erase_if(r.bySerial,
+                      [ended](const auto &entry) { return entry.second.thread == ended; });
+        it = r.threads.erase(it);
+    }
+}
+
+// Takes the record of a message posted to thread; false when there is none; lock held.
+bool takeRecord(TimerRecords &r, uint32_t serial, DWORD thread, TimerRecord *out) {
+    auto record = r.bySerial.find(serial);
+    if (record == r.bySerial.end() || record->second.thread != thread) return false;
+    *out = record->second;
+    r.bySerial.erase(record);
+    auto watched = r.threads.find(thread);
+    if (watched != r.threads.end() && --watched->second.records == 0) r.threads.erase(watched);
+    return true;
+}
+
+// The system's own timer message that the thread took last (a client's SetTimer on the thread
+// or one of its windows): translating and dispatching it work on this copy, which stays until
+// the thread takes its next timer message.
+thread_local MSG takenSystemTimer{};
+
+void dispatchSystemTimer(void *message) {
+    const LastErrorKeeper keeper;
+    ::DispatchMessageW(static_cast<const MSG *>(message));
 }
 
 }  // namespace
@@ -111,47 +173,81 @@ uint32_t currentThreadId() {
     return ::GetCurrentThreadId();
 }
 
-bool postTimerMessage(uint32_t thread, void (*proc)(void *context), void *context) {
-    auto *call = new (std::nothrow) TimerCall{proc, context};
-    if (call == nullptr) return false;
+bool postTimerMessage(uint32_t thread, void (*proc)(void *context), void *context) try {
+    const UINT message = timerMessage();
+    if (message == 0) return false;
     const LastErrorKeeper keeper;
-    if (::PostThreadMessageW(thread, WM_TIMER, reinterpret_cast<WPARAM>(call),
-                             reinterpret_cast<LPARAM>(&timerTrampoline)) != FALSE)
-        return true;
-    delete call;
+    TimerRecords &r = timerRecords();
+    uint32_t serial = 0;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        dropEndedThreads(r);
+        auto watched = r.threads.find(thread);
+        if (watched == r.threads.end()) {
+            ThreadHandle handle(::OpenThread(SYNCHRONIZE, FALSE, thread));
+            if (!handle) return false;  // no such thread
+            watched = r.threads.emplace(thread, WatchedThread{std::move(handle)}).first;
+        }
+        serial = r.nextSerial++;
+        if (r.nextSerial == 0) r.nextSerial = 1;
+        r.bySerial[serial] = TimerRecord{thread, proc, context};
+        ++watched->second.records;
+    }
+    if (::PostThreadMessageW(thread, message, serial, 0) != FALSE) return true;
+    // A thread without a message queue, or one that has just ended.
+    std::lock_guard<std::mutex> guard(r.lock);
+    TimerRecord dropped{};
+    takeRecord(r, serial, thread, &dropped);
     return false;
+} catch (...) {
+    return false;  // no memory for the record
 }
 
 bool peekRemoveTimerMessage(PlatformThreadMessage *out) {
     const LastErrorKeeper keeper;
     MSG msg;
-    // hWnd -1: the thread's own messages only, not those of its windows.
+    // The platform's own first, as the system hands out posted messages before its timer
+    // messages. hWnd -1: the thread's own messages, not those of its windows.
+    const UINT message = timerMessage();
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the documented value of the argument
-    if (!::PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_TIMER, WM_TIMER, PM_REMOVE))
-        return false;
-    if (msg.lParam != reinterpret_cast<LPARAM>(&timerTrampoline) || msg.wParam == 0) {
-        *out = PlatformThreadMessage{msg.message, nullptr, nullptr};
+    if (message != 0 &&
+        ::PeekMessageW(&msg, reinterpret_cast<HWND>(-1), message, message, PM_REMOVE)) {
+        TimerRecords &r = timerRecords();
+        TimerRecord record{};
+        std::lock_guard<std::mutex> guard(r.lock);
+        // A message with no record of this thread's (posted by number from elsewhere) calls
+        // nothing.
+        if (!takeRecord(r, static_cast<uint32_t>(msg.wParam), ::GetCurrentThreadId(), &record))
+            record = TimerRecord{};
+        *out = PlatformThreadMessage{PLATFORM_WM_TIMER, record.proc, record.context};
         return true;
     }
-    auto *call = reinterpret_cast<TimerCall *>(msg.wParam);
-    *out = PlatformThreadMessage{msg.message, call->proc, call->context};
-    delete call;
-    return true;
+    // hWnd NULL: the thread's messages and those of its windows.
+    if (::PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+        takenSystemTimer = msg;
+        *out = PlatformThreadMessage{PLATFORM_WM_TIMER, &dispatchSystemTimer, &takenSystemTimer};
+        return true;
+    }
+    return false;
 }
 
 void translateMessage(const PlatformThreadMessage &message) {
-    TimerCall call{message.proc, message.context};
-    const MSG msg = timerMsg(message, &call);
+    // The platform's own timer messages carry no keys; the system's go to TranslateMessage.
+    if (message.proc != &dispatchSystemTimer || message.context == nullptr) return;
     const LastErrorKeeper keeper;
-    ::TranslateMessage(&msg);
+    ::TranslateMessage(static_cast<const MSG *>(message.context));
 }
 
 void dispatchMessage(const PlatformThreadMessage &message) {
-    if (message.message != PLATFORM_WM_TIMER || message.proc == nullptr) return;
-    TimerCall call{message.proc, message.context};
-    const MSG msg = timerMsg(message, &call);
-    const LastErrorKeeper keeper;
-    ::DispatchMessageW(&msg);
+    if (message.message == PLATFORM_WM_TIMER && message.proc != nullptr)
+        message.proc(message.context);
+}
+
+uint32_t liveTimerRecords() {
+    TimerRecords &r = timerRecords();
+    std::lock_guard<std::mutex> guard(r.lock);
+    dropEndedThreads(r);
+    return static_cast<uint32_t>(r.bySerial.size());
 }
 
 WindowHandle createWindow() {

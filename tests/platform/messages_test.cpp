@@ -5,7 +5,10 @@
 #include <windows.h>
 #endif
 
+#include <condition_variable>
+#include <mutex>
 #include <platform.hpp>
+#include <test_hooks.hpp>
 #include <thread>
 #include <vector>
 
@@ -99,12 +102,14 @@ void record(void *context) {
 TEST(TimerMessages, DispatchRunsTheProcedureOnTheReceivingThread) {
     Counter counter;
     const platform::ThreadId me = platform::currentThreadId();
+    const uint32_t held = platform::hooks::liveTimerRecords();
     std::thread poster([&] {
         EXPECT_TRUE(platform::postTimerMessage(me, record, &counter));
         EXPECT_TRUE(platform::postTimerMessage(me, record, &counter));
     });
     poster.join();
     EXPECT_TRUE(counter.seen.empty());  // nothing runs until this thread dispatches
+    EXPECT_EQ(platform::hooks::liveTimerRecords(), held + 2);
 
     platform::ThreadMessage m;
     ASSERT_TRUE(platform::peekRemoveTimerMessage(&m));
@@ -116,6 +121,38 @@ TEST(TimerMessages, DispatchRunsTheProcedureOnTheReceivingThread) {
     platform::dispatchMessage(m);
     EXPECT_EQ(counter.seen.size(), 2u);
     EXPECT_FALSE(platform::peekRemoveTimerMessage(&m));
+    EXPECT_EQ(platform::hooks::liveTimerRecords(), held);
+}
+
+// Messages posted to a thread that ends without taking them go with it: nothing is held for
+// them afterwards, and the ended thread takes no more.
+TEST(TimerMessages, ThoseOfAThreadThatEndsFirstAreFreed) {
+    Counter counter;
+    const uint32_t held = platform::hooks::liveTimerRecords();
+    std::mutex lock;
+    std::condition_variable changed;
+    platform::ThreadId receiver = 0;  // guarded by lock
+    bool posted = false;              // guarded by lock
+    std::thread t([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        receiver = platform::currentThreadId();
+        changed.notify_all();
+        changed.wait(guard, [&] { return posted; });
+    });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return receiver != 0; });
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(platform::postTimerMessage(receiver, record, &counter));
+        EXPECT_EQ(platform::hooks::liveTimerRecords(), held + 3);
+        posted = true;
+    }
+    changed.notify_all();
+    t.join();
+    EXPECT_EQ(platform::hooks::liveTimerRecords(), held);
+    EXPECT_FALSE(platform::postTimerMessage(receiver, record, &counter));
+    EXPECT_EQ(platform::hooks::liveTimerRecords(), held);
+    EXPECT_TRUE(counter.seen.empty());
 }
 
 TEST(TimerMessages, OtherThreadsQueuesAreSeparate) {
@@ -127,5 +164,43 @@ TEST(TimerMessages, OtherThreadsQueuesAreSeparate) {
     // The thread has ended: its queue is gone.
     EXPECT_FALSE(platform::postTimerMessage(other, record, &counter));
 }
+
+#if defined(_WIN32)
+int systemTimerCalls = 0;
+
+VOID CALLBACK countSystemTimer(HWND, UINT, UINT_PTR, DWORD) {
+    ++systemTimerCalls;
+}
+
+// The platform's timer messages never reach the system as WM_TIMER messages, whose procedure
+// DispatchMessageW calls only when SetTimer registered it; a client's own SetTimer timer of
+// the thread is a timer message as well, and dispatching it calls its procedure.
+TEST(TimerMessages, ThePlatformsAreNoSystemTimersAndTheSystemsAreDispatched) {
+    Counter counter;
+    ASSERT_TRUE(platform::postTimerMessage(platform::currentThreadId(), record, &counter));
+    MSG msg{};
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the thread's own messages
+    EXPECT_FALSE(::PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_TIMER, WM_TIMER, PM_NOREMOVE));
+    platform::ThreadMessage m;
+    ASSERT_TRUE(platform::peekRemoveTimerMessage(&m));
+    platform::translateMessage(m);
+    platform::dispatchMessage(m);
+    EXPECT_EQ(counter.seen.size(), 1u);
+
+    systemTimerCalls = 0;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &countSystemTimer);
+    ASSERT_NE(timer, 0u);
+    // Until the system makes the timer's message.
+    while (!::PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE))
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_TIMER);
+    ASSERT_TRUE(platform::peekRemoveTimerMessage(&m));
+    EXPECT_EQ(m.message, platform::kTimerMessage);
+    platform::translateMessage(m);
+    platform::dispatchMessage(m);
+    ::KillTimer(nullptr, timer);
+    EXPECT_EQ(systemTimerCalls, 1);
+    EXPECT_EQ(counter.seen.size(), 1u);
+}
+#endif
 
 }  // namespace
