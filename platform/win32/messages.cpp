@@ -47,6 +47,7 @@ bool registerWindowClass() {
 }
 
 WindowState *stateOf(HWND window) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the pointer set by createWindow, kept whole
     return reinterpret_cast<WindowState *>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
@@ -208,10 +209,10 @@ bool peekRemoveTimerMessage(PlatformThreadMessage *out) {
     MSG msg;
     // The platform's own first, as the system hands out posted messages before its timer
     // messages. hWnd -1: the thread's own messages, not those of its windows.
-    const UINT message = timerMessage();
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the documented value of the argument
-    if (message != 0 &&
-        ::PeekMessageW(&msg, reinterpret_cast<HWND>(-1), message, message, PM_REMOVE)) {
+    const auto threadOnly = reinterpret_cast<HWND>(-1);
+    const UINT message = timerMessage();
+    if (message != 0 && ::PeekMessageW(&msg, threadOnly, message, message, PM_REMOVE)) {
         TimerRecords &r = timerRecords();
         TimerRecord record{};
         std::lock_guard<std::mutex> guard(r.lock);

@@ -11,7 +11,9 @@
 
 namespace platform::backend {
 namespace {
-// The device every wave-output call addresses: the wave mapper, all bits set.
+// The device every wave-output call addresses: the wave mapper, all bits set. The calls take
+// a device number in place of an open handle.
+// NOLINTNEXTLINE(performance-no-int-to-ptr): the documented form of the argument
 const auto kDevice = reinterpret_cast<HWAVEOUT>(static_cast<UINT_PTR>(WAVE_MAPPER));
 std::atomic<uint32_t> lastWritten{0xFFFFFFFFu};
 std::atomic<bool> readFails{false};

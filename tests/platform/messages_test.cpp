@@ -179,7 +179,7 @@ TEST(TimerMessages, ThePlatformsAreNoSystemTimersAndTheSystemsAreDispatched) {
     Counter counter;
     ASSERT_TRUE(platform::postTimerMessage(platform::currentThreadId(), record, &counter));
     MSG msg{};
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the thread's own messages
+    // hWnd -1: the thread's own messages; none is a WM_TIMER.
     EXPECT_FALSE(::PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_TIMER, WM_TIMER, PM_NOREMOVE));
     platform::ThreadMessage m;
     ASSERT_TRUE(platform::peekRemoveTimerMessage(&m));
