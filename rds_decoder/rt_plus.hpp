@@ -57,14 +57,15 @@ class RtPlus {
     bool decode(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint16_t blockD,
                 uint32_t errorFlags);
 
-    // Builds the items from the current tags and the radiotext they point into: units
-    // UTF-16 units of radioText (at most 64 are read; a carriage return or a zero ends the
-    // text earlier), textAbFlag its A/B flag (0/1, or -1 when unknown: then it is taken as
-    // matching). Pass the text once it has been received completely. Tags of content type 0,
-    // tags reaching past the text's end and tags of a text with the other A/B flag are
-    // skipped; leading and trailing spaces are trimmed, and an all-space tag is skipped. After
-    // a toggle change nothing is applied while the text is the one of before the change.
-    // radioText may be nullptr when units is 0. Returns true when the items changed.
+    // Builds the items from the current tags and the radiotext they point into; call it
+    // whenever the text changes and whenever decode returned true. units: the UTF-16 units of
+    // radioText (at most 64 are read; a carriage return or a zero ends the text earlier);
+    // textAbFlag: its A/B flag (0/1, or -1 when unknown: then it is taken as matching). Pass
+    // the text once it has been received completely. Tags of content type 0, tags reaching
+    // past the text's end and tags of a text with the other A/B flag are skipped; leading and
+    // trailing spaces are trimmed, and an all-space tag is skipped. After a toggle change
+    // nothing is applied while the text is the one of before the change. radioText may be
+    // nullptr when units is 0. Returns true when the items changed. The writer only.
     bool refreshItems(const char16_t *radioText, size_t units, int32_t textAbFlag);
 
     // Forgets the announcement, the tags and the items (a retune).
