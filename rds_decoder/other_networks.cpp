@@ -98,12 +98,15 @@ OtherNetwork unknownNetwork(uint16_t pi) {
 
 }  // namespace
 
-bool OtherNetworks::decode(uint16_t /*blockA*/, uint16_t blockB, uint16_t blockC, uint16_t blockD,
+bool OtherNetworks::decode(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint16_t blockD,
                            uint32_t errorFlags) {
     if ((errorFlags & (RDS_BLOCK_B_ERRORED | RDS_BLOCK_D_ERRORED)) != 0) return false;
     const auto code = static_cast<uint32_t>(bitField(blockB, 11, 5));
     if (code != kGroup14A && code != kGroup14B) return false;
     if (blockD == 0) return false;
+    // A 14B repeats the tuned PI in block C; where it does not, the group is corrupted.
+    constexpr uint32_t kBothPis = RDS_BLOCK_A_ERRORED | RDS_BLOCK_C_ERRORED;
+    if (code == kGroup14B && (errorFlags & kBothPis) == 0 && blockA != blockC) return false;
     bool changed = false;
     OtherNetwork *n = findOrAdd(blockD, &changed);
     if (n == nullptr) return false;

@@ -55,8 +55,9 @@ class OtherNetworks {
     // Decodes one group. Only groups 14A and 14B are used; any other group is ignored. Nothing
     // is taken from a block flagged in errorFlags (RDS_BLOCK_A_ERRORED ... RDS_BLOCK_D_ERRORED
     // of selvor.h): without block B or D (the other network's PI) the group is ignored; without
-    // block C a 14A still gives TP(ON). Block A (the tuned network's PI) is not used. A PI(ON)
-    // of 0 is ignored. Returns true when anything stored changed.
+    // block C a 14A still gives TP(ON). A 14B whose block C (the tuned network's PI) differs
+    // from block A, both intact, is a corrupted group and ignored. A PI(ON) of 0 is ignored.
+    // Returns true when anything stored changed.
     bool decode(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint16_t blockD,
                 uint32_t errorFlags);
 

@@ -7,17 +7,15 @@
 #include <selvor.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <group_log.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "capture_log.hpp"
 #include "rds_groups.hpp"
+#include "report_sections.hpp"
 
 namespace rdstest {
 namespace {
@@ -234,6 +232,24 @@ TEST(OtherNetworksTest, ErroredBlocksGiveNothing) {
         {"block D: whose?", ps, RDS_BLOCK_D_ERRORED, false, -1, 0},
         {"PI(ON) 0", group14A(0, codes('R', '-'), 1, 0), 0, false, -1, 0},
         {"not an EON group", group2A(0, 0, codes('R', '-'), kOtherPi), 0, false, -1, 0},
+        {"14B whose block C is not the tuned PI",
+         {kTestPi, group14B(1, 1)[1], 0xF8A7, kOtherPi},
+         0,
+         false,
+         -1,
+         0},
+        {"14B with block A errored",
+         {0x1234, group14B(1, 1)[1], kTestPi, kOtherPi},
+         RDS_BLOCK_A_ERRORED,
+         true,
+         1,
+         0},
+        {"14B with block C errored",
+         {kTestPi, group14B(1, 1)[1], 0xF8A7, kOtherPi},
+         RDS_BLOCK_C_ERRORED,
+         true,
+         1,
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,73 +303,50 @@ OtherNetworks decodeCapture(const rdslog::GroupLog &log) {
     return eon;
 }
 
-// The "EON n:" entries of an RDS Spy report, as the report states them.
-struct ReportedNetwork {
-    std::string pi, ps, tp, ta, pty;
-};
-
-std::string after(const std::string &line, const std::string &key, size_t width) {
-    const size_t at = line.find(key);
-    if (at == std::string::npos) return {};
-    std::string value = line.substr(at + key.size(), width);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
-    return value;
-}
-
-std::vector<ReportedNetwork> reportedNetworks(const fs::path &report) {
-    std::ifstream in(report, std::ios::binary);
-    std::vector<ReportedNetwork> out;
-    std::string line;
-    bool inSection = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("---/ ", 0) == 0) inSection = line.rfind("---/ EON ", 0) == 0;
-        if (!inSection) continue;
-        if (line.rfind("EON ", 0) == 0) {
-            out.push_back({after(line, "PI  = ", 4), {}, {}, {}, {}});
-        } else if (!out.empty() && line.find("PS  = ") != std::string::npos) {
-            out.back().ps = line.substr(line.find("PS  = ") + 6, 8);
-        } else if (!out.empty() && line.find("TP  = ") != std::string::npos) {
-            out.back().tp = after(line, "TP  = ", 1);
-            out.back().ta = after(line, "TA = ", 1);
-        } else if (!out.empty() && line.find("PTY = ") != std::string::npos) {
-            const size_t open = line.rfind('('), close = line.rfind(')');
-            if (open != std::string::npos && close > open + 1) {
-                out.back().pty = line.substr(open + 1, close - open - 1);
-            }
-        }
-    }
-    std::erase_if(out, [](const ReportedNetwork &n) { return n.pi.empty(); });
-    return out;
-}
-
 std::string hex4(uint16_t v) {
     char text[5];
     std::snprintf(text, sizeof text, "%04X", v);
     return text;
 }
 
-TEST(OtherNetworksCaptureTest, VltavaCrossReferencesRadiozurnalAsItsReportStates) {
-    fs::path file;
-    const std::optional<rdslog::GroupLog> log = captureLog("CZ_232D_", &file);
-    if (!log) GTEST_SKIP() << "CZ_232D capture absent";
-    const fs::path report =
-        file.parent_path() / "CZ_232D_CRo-Vltava_2020-08-21_17-29-31.rdsspy-report.txt";
-    if (!fs::exists(report)) GTEST_SKIP() << "CZ_232D report absent";
-    const std::vector<ReportedNetwork> reported = reportedNetworks(report);
-    ASSERT_EQ(reported.size(), 1u);  // the report's own statement: one network, 232F
+// The three receptions with an RDS Spy report: every value its EON section states (Vltava
+// names Radiozurnal; the other two list no network).
+TEST(OtherNetworksCaptureTest, NetworksAsTheReportsStateThem) {
+    size_t compared = 0;
+    for (const char *prefix : {"CZ_232D_", "CZ_2205_", "CZ_210E_"}) {
+        SCOPED_TRACE(prefix);
+        fs::path file;
+        const std::optional<rdslog::GroupLog> log = captureLog(prefix, &file);
+        if (!log) continue;
+        const fs::path report = reportBeside(file);
+        if (report.empty()) continue;
+        ++compared;
+        const std::vector<ReportedNetwork> reported = readReportSections(report).networks;
+        const OtherNetworks eon = decodeCapture(*log);
+        ASSERT_EQ(eon.count(), reported.size());
+        for (size_t i = 0; i < reported.size(); ++i) {
+            const OtherNetwork &n = eon.at(i);
+            EXPECT_EQ(hex4(n.pi), reported[i].pi);
+            EXPECT_TRUE(n.psComplete());
+            EXPECT_EQ(ps(n), reported[i].ps);
+            EXPECT_EQ(std::to_string(n.tp), reported[i].tp);
+            EXPECT_EQ(std::to_string(n.ta), reported[i].ta);
+            EXPECT_EQ(std::to_string(n.pty), reported[i].pty);
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "captures or reports absent";
+}
 
+// Beyond the report: Radiozurnal's method A list, read by hand from the 14A variant 4 groups
+// of Vltava (229 22, 32 36, 76 187).
+TEST(OtherNetworksCaptureTest, VltavaSendsRadiozurnalsFrequencies) {
+    const std::optional<rdslog::GroupLog> log = captureLog("CZ_232D_");
+    if (!log) GTEST_SKIP() << "CZ_232D capture absent";
     const OtherNetworks eon = decodeCapture(*log);
-    ASSERT_EQ(eon.count(), reported.size());
-    const OtherNetwork &n = eon.at(0);
-    EXPECT_EQ(hex4(n.pi), reported[0].pi);
-    EXPECT_TRUE(n.psComplete());
-    EXPECT_EQ(ps(n), reported[0].ps);
-    EXPECT_EQ(std::to_string(n.tp), reported[0].tp);
-    EXPECT_EQ(std::to_string(n.ta), reported[0].ta);
-    EXPECT_EQ(std::to_string(n.pty), reported[0].pty);
-    // Not in the report; read by hand from the 14A variant 4 groups: 229 22, 32 36, 76 187.
-    EXPECT_EQ(n.afAnnounced, 5);
-    EXPECT_THAT(afs(n), ElementsAre(89700, 90700, 91100, 95100, 106200));
+    const OtherNetwork *n = eon.find(0x232F);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->afAnnounced, 5);
+    EXPECT_THAT(afs(*n), ElementsAre(89700, 90700, 91100, 95100, 106200));
 }
 
 // Other networks of further receptions, read by hand from their 14A groups.
