@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 #include <selvor.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "capture_log.hpp"
 #include "rds_groups.hpp"
+#include "report_sections.hpp"
 
 namespace rdstest {
 namespace {
@@ -177,6 +181,34 @@ TEST(OpenDataAppsCaptureTest, AidsEachReceptionAnnounces) {
         }
     }
     if (decoded == 0) GTEST_SKIP() << "captures absent";
+}
+
+// The three receptions with an RDS Spy report: its ODA section, AID and application group.
+TEST(OpenDataAppsCaptureTest, AppsAsTheReportsStateThem) {
+    size_t compared = 0;
+    for (const char *prefix : {"CZ_232D_", "CZ_2205_", "CZ_210E_"}) {
+        SCOPED_TRACE(prefix);
+        std::filesystem::path file;
+        const std::optional<rdslog::GroupLog> log = captureLog(prefix, &file);
+        if (!log) continue;
+        const std::filesystem::path report = reportBeside(file);
+        if (report.empty()) continue;
+        ++compared;
+        OpenDataApps apps;
+        for (const rdslog::LoggedGroup &g : log->groups) {
+            if (g.complete()) apps.decode(g.blocks[0], g.blocks[1], g.blocks[2], g.blocks[3], 0);
+        }
+        const std::vector<ReportedApp> reported = readReportSections(report).apps;
+        ASSERT_EQ(apps.count(), reported.size());
+        for (size_t i = 0; i < reported.size(); ++i) {
+            char aid[5];
+            std::snprintf(aid, sizeof aid, "%04X", apps.at(i).aid);
+            const int code = apps.at(i).groupCode;
+            EXPECT_EQ(aid, reported[i].aid);
+            EXPECT_EQ(std::to_string(code / 2) + (code % 2 == 0 ? "A" : "B"), reported[i].group);
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "captures or reports absent";
 }
 
 }  // namespace
