@@ -1,5 +1,7 @@
 #include "program_type_names.hpp"
 
+#include <iterator>
+
 namespace tavrin::rds {
 namespace {
 
@@ -13,7 +15,7 @@ constexpr size_t kLongLength = 16;
 
 // RDS: EN 50067 Table F.1 (its "Cultures" and "Alarm - Alarm !" kept as printed). RBDS:
 // NRSC-4-B Table F.2, 27 and 28 unassigned; its underscores are spaces here.
-constexpr PtyNames kNames[kPtyCodes] = {
+constexpr PtyNames kNames[] = {
     {"None", "None", "None", "None"},                                  // 0
     {"News", "News", "News", "News"},                                  // 1
     {"Affairs", "Current Affairs", "Inform", "Information"},           // 2
@@ -47,6 +49,7 @@ constexpr PtyNames kNames[kPtyCodes] = {
     {"TEST", "Alarm Test", "Test", "Emergency Test"},                  // 30
     {"Alarm !", "Alarm - Alarm !", "ALERT !", "ALERT! ALERT!"},        // 31
 };
+static_assert(std::size(kNames) == kPtyCodes);
 
 constexpr bool namesFit() {
     for (const PtyNames &n : kNames) {

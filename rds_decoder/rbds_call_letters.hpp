@@ -16,8 +16,8 @@ namespace tavrin::rds {
 // and Canada's and Mexico's own codes (first nibble C or F). A PI that decodes is no proof that
 // such a station is licensed.
 // Always writes the result into `storage` as a NUL-terminated string (an empty one when there
-// are no letters). The view points at `storage` for four letters and for none (so it is valid
-// as long as `storage` is and holds its text), at a static table entry for three letters.
+// are no letters). The view points into `storage` for four letters or none, valid while
+// `storage` holds this result, and at a static table entry for three letters.
 std::string_view rbdsCallLetters(uint16_t pi, char (&storage)[5]);
 
 }  // namespace tavrin::rds

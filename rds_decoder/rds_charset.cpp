@@ -1,5 +1,6 @@
 #include "rds_charset.hpp"
 
+#include <iterator>
 #include <optional>
 
 namespace tavrin::rds {
@@ -18,11 +19,11 @@ constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kEscapeG2 = 0x6E;
 
 constexpr uint8_t kFirstCharacter = 0x20;
-constexpr uint8_t kLastSharedCharacter = 0x7E;
+constexpr uint8_t kLastLowerHalfCharacter = 0x7E;
 
 // The basic character set G0 from 0x20 on (IEC 62106-4 Table 5; EN 50067 Figure E.1 shows the
 // same glyphs). 0x7F and 0xFF have no character.
-constexpr char16_t kG0[256 - kFirstCharacter] = {
+constexpr char16_t kG0[] = {
     0x0020, 0x0021, 0x0022, 0x0023, 0x00A4, 0x0025, 0x0026, 0x0027,  // 0x20
     0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 0x28
     0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 0x30
@@ -52,6 +53,7 @@ constexpr char16_t kG0[256 - kFirstCharacter] = {
     0x00E3, 0x00E5, 0x00E6, 0x0153, 0x0175, 0x00FD, 0x00F5, 0x00F8,  // 0xF0
     0x00FE, 0x014B, 0x0155, 0x0107, 0x015B, 0x017A, 0x0167, 0xFFFD,  // 0xF8
 };
+static_assert(std::size(kG0) == 256 - kFirstCharacter);
 
 char16_t controlCode(uint8_t byte) {
     switch (byte) {
@@ -79,8 +81,8 @@ std::optional<CodeTable> switchedTable(uint8_t first, uint8_t second) {
 
 char16_t toUnicode(uint8_t byte, CodeTable table) {
     if (byte < kFirstCharacter) return controlCode(byte);
-    // G1 and G2 are not transcribed: only the part they share with G0 is decoded.
-    if (table != CodeTable::G0 && byte > kLastSharedCharacter) return kNoCharacter;
+    // The upper halves of G1 and G2 are not transcribed.
+    if (table != CodeTable::G0 && byte > kLastLowerHalfCharacter) return kNoCharacter;
     return kG0[byte - kFirstCharacter];
 }
 

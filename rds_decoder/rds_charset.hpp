@@ -20,11 +20,11 @@ inline constexpr char16_t kNoCharacter = 0xFFFD;
 //   headline, shown as a line break), 0x1F -> U+00AD (soft hyphen), 0x0D -> 0 (end of text).
 //   Every other byte without a character gives kNoCharacter: 0x00..0x1F otherwise (the
 //   switching codes 0x0E, 0x0F, 0x1B included when they stand alone), 0x7F and 0xFF.
-//   G1, G2: only their shared part with G0 is known here, 0x20..0x7E, which gives the G0
-//   character; 0x80..0xFF give kNoCharacter rather than a guessed letter.
+//   G1, G2: their cells 0x20..0x7E are read as in G0; their upper halves are not transcribed,
+//   so 0x7F..0xFF give kNoCharacter rather than a guessed letter.
 char16_t toUnicode(uint8_t byte, CodeTable table = CodeTable::G0);
 
-// Decodes `count` raw text bytes (bytes may be null when count is 0) into `out`, which has
+// Decodes `count` raw text bytes (a null `bytes` reads as none) into `out`, which has
 // room for `outUnits` units including the terminating 0. Starts in G0; the pairs 0x0F 0x0F
 // (G0), 0x0E 0x0E (G1) and 0x1B 0x6E (G2) switch the table from there on, anywhere in the
 // text, and produce nothing themselves. Every other byte gives toUnicode()'s unit in the
