@@ -65,6 +65,7 @@ TAVRIN_API uint32_t RdsExGetChangeCount(void) {
 TAVRIN_API int32_t RdsExGetStation(RdsExStation *station) {
     if (station == nullptr) return kFailed;
     const tavrin::StationSection s = view().station.read();
+    const uint32_t groups = view().quality.read().groups;
     using K = tavrin::StationSection;
     const auto known = [&](uint16_t bit, int32_t value) {
         return (s.known & bit) != 0 ? value : -1;
@@ -75,7 +76,7 @@ TAVRIN_API int32_t RdsExGetStation(RdsExStation *station) {
                             known(K::kTa, s.ta),
                             known(K::kTa, s.musicSpeech),
                             known(K::kDi, s.decoderInfo),
-                            s.groups,
+                            groups,
                             s.groupTypesSeen};
     return 0;
 }
@@ -293,7 +294,7 @@ TAVRIN_API int32_t RdsExGetRtPlusContentTypeName(int32_t type, char *name, uint3
 
 TAVRIN_API int32_t RdsExGetBlockErrorRate(RdsExBlockErrorRate *rate) {
     if (rate == nullptr) return kFailed;
-    const tavrin::BlockErrorRate::View q = view().quality.read();
+    const tavrin::BlockErrorRate::View q = view().quality.read().errorRate;
     *rate = RdsExBlockErrorRate{q.errored, q.counted};
     return 0;
 }
