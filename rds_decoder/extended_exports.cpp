@@ -54,6 +54,11 @@ int textEnd(const tavrin::RadioText::View &t, int positions) {
     return positions;
 }
 
+// A small field whose negative values all mean "unknown".
+int32_t orUnknown(int8_t value) {
+    return value < 0 ? -1 : static_cast<uint8_t>(value);
+}
+
 }  // namespace
 
 extern "C" {
@@ -221,9 +226,9 @@ TAVRIN_API int32_t RdsExGetOtherNetworks(RdsExOtherNetwork *networks, uint32_t c
         const tavrin::rds::OtherNetwork &n = eon.at(i);
         RdsExOtherNetwork out{};
         out.pi = n.pi;
-        out.programType = n.pty;
-        out.tp = n.tp;
-        out.ta = n.ta;
+        out.programType = orUnknown(n.pty);
+        out.tp = orUnknown(n.tp);
+        out.ta = orUnknown(n.ta);
         out.pin = n.hasPin != 0 ? n.pin : -1;
         out.psReceived = n.psReceived;
         if (n.psReceived != 0)
