@@ -3,6 +3,7 @@
 #include <selvor.h>
 
 #include <iterator>
+#include <type_traits>
 
 #include "bit_field.hpp"
 #include "reference_tables.hpp"
@@ -34,6 +35,9 @@ bool clean(uint32_t errorFlags, uint32_t block) {
 }
 
 }  // namespace
+
+// Nothing to destroy at exit: a pump still running then, or a late getter, finds it intact.
+static_assert(std::is_trivially_destructible_v<FullDecoder>);
 
 FullDecoder &fullDecoder() {
     static FullDecoder decoder;
