@@ -121,8 +121,9 @@ void AlternativeFrequencies::addCode(uint8_t code) {
         lfMfNext_ = true;  // the pair (250, code) is one entry
         return;
     }
-    if (!isFrequency(code)) return;  // filler and unassigned codes add nothing
-    add(vhfKHz(code), 0);
+    const rds::AfCode af = rds::decodeAfCode(code, false);
+    if (af.kind != rds::AfCodeKind::Frequency) return;  // filler and unassigned codes add nothing
+    add(af.kHz, 0);
     counted();
 }
 

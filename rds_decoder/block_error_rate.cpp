@@ -14,7 +14,7 @@ void BlockErrorRate::add(uint32_t errorFlags) {
         view_.counted = static_cast<uint8_t>(view_.counted + 4);
     history_[next_] = errored;
     view_.errored = static_cast<uint8_t>(view_.errored + errored);
-    next_ = static_cast<uint8_t>((next_ + 1) % kGroups);
+    next_ = static_cast<uint8_t>(next_ + 1 == kGroups ? 0 : next_ + 1);
 }
 
 }  // namespace tavrin

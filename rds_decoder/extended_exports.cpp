@@ -247,7 +247,7 @@ TAVRIN_API int32_t RdsExGetOtherNetworks(RdsExOtherNetwork *networks, uint32_t c
 TAVRIN_API int32_t RdsExGetOpenDataApplications(RdsExOdaAnnouncement *applications,
                                                 uint32_t capacity, uint32_t *count) {
     if (applications == nullptr && capacity != 0) return kFailed;
-    const tavrin::rds::OpenDataApps apps = view().openData.read().applications;
+    const tavrin::rds::OpenDataApps apps = view().openDataApps.read();
     const size_t held = std::min<size_t>(apps.count(), RDSEX_ODA_CAPACITY);
     for (size_t i = 0; i < held && i < capacity; ++i) {
         const tavrin::rds::OdaAnnouncement &a = apps.at(i);
@@ -259,7 +259,7 @@ TAVRIN_API int32_t RdsExGetOpenDataApplications(RdsExOdaAnnouncement *applicatio
 
 TAVRIN_API int32_t RdsExGetRtPlus(RdsExRtPlus *rtPlus) {
     if (rtPlus == nullptr) return kFailed;
-    const tavrin::rds::RtPlus r = view().openData.read().rtPlus;
+    const tavrin::rds::RtPlus r = view().rtPlus.read();
     RdsExRtPlus out{};
     out.announced = r.announced() ? 1 : 0;
     out.groupCode = r.announced() ? r.groupCode() : -1;
@@ -282,7 +282,7 @@ TAVRIN_API int32_t RdsExGetRtPlusItem(int32_t contentType, RdsChar *text, uint32
     if (text == nullptr || units < RDSEX_TEXT_UNITS || contentType < 1 ||
         contentType >= kRtPlusTypes)
         return kFailed;
-    const tavrin::rds::RtPlus r = view().openData.read().rtPlus;
+    const tavrin::rds::RtPlus r = view().rtPlus.read();
     const tavrin::rds::RtPlusItem *item = r.find(static_cast<uint8_t>(contentType));
     const size_t n = item == nullptr ? 0 : std::min<size_t>(item->units, RDSEX_TEXT_UNITS - 1);
     if (item != nullptr) std::copy_n(item->text, n, text);

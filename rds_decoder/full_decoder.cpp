@@ -58,8 +58,8 @@ void FullDecoder::forgetStation() {
     quality_ = Quality{};
     clock_ = ClockSection{};
     otherNetworks_.clear();
-    openData_.applications.clear();
-    openData_.rtPlus.clear();
+    openDataApps_.clear();
+    rtPlus_.clear();
     rtPlusTextSerial_ = radioText_.completeSerial();
     dirty_ = kAll;
 }
@@ -80,7 +80,8 @@ void FullDecoder::publish() {
         view_.quality.publish(QualitySection{quality_.groups, quality_.rate.view()});
     if (dirty_ & kClock) view_.clock.publish(clock_);
     if (dirty_ & kOtherNetworks) view_.otherNetworks.publish(otherNetworks_);
-    if (dirty_ & kOpenData) view_.openData.publish(openData_);
+    if (dirty_ & kOpenData) view_.openDataApps.publish(openDataApps_);
+    if (dirty_ & kRtPlus) view_.rtPlus.publish(rtPlus_);
     if (dirty_ != 0) view_.changed();
     dirty_ = 0;
 }
@@ -136,8 +137,7 @@ void FullDecoder::decode(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint
             break;
         case 3:
             if (versionA)
-                mark(openData_.applications.decode(blockA, blockB, blockC, blockD, errorFlags),
-                     kOpenData);
+                mark(openDataApps_.decode(blockA, blockB, blockC, blockD, errorFlags), kOpenData);
             break;
         case 14:
             mark(otherNetworks_.decode(blockA, blockB, blockC, blockD, errorFlags), kOtherNetworks);
@@ -149,14 +149,26 @@ void FullDecoder::decode(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint
             break;
     }
     // RT+ reads the A/B flag of 2A/2B, its announcement in 3A and the group 3A names.
-    rds::RtPlus &rtPlus = openData_.rtPlus;
+    rds::RtPlus &rtPlus = rtPlus_;
     const bool rtPlusGroup =
         type == 2 || type == 3 || (rtPlus.announced() && groupCode == rtPlus.groupCode());
-    bool rtPlusChanged = false;
-    if (rtPlusGroup) rtPlusChanged = rtPlus.decode(blockA, blockB, blockC, blockD, errorFlags);
-    if (rtPlus.announced() && (rtPlusChanged || radioText_.completeSerial() != rtPlusTextSerial_))
-        refreshRtPlus();
-    mark(rtPlusChanged, kOpenData);
+    if (rtPlusGroup) {
+        // Readers see the announcement, the two bits and the items, not the tags: a group
+        // that only repeats or rotates tags publishes nothing.
+        const bool wasAnnounced = rtPlus.announced();
+        const uint8_t code = rtPlus.groupCode();
+        const bool running = rtPlus.running();
+        const uint8_t toggle = rtPlus.toggle();
+        const bool hadTags = rtPlus.hasTags();
+        if (rtPlus.decode(blockA, blockB, blockC, blockD, errorFlags)) {
+            mark(wasAnnounced != rtPlus.announced() || code != rtPlus.groupCode() ||
+                     running != rtPlus.running() || toggle != rtPlus.toggle() ||
+                     hadTags != rtPlus.hasTags(),
+                 kRtPlus);
+            if (rtPlus.announced()) refreshRtPlus();
+        }
+    }
+    if (rtPlus.announced() && radioText_.completeSerial() != rtPlusTextSerial_) refreshRtPlus();
     publish();
 }
 
@@ -227,7 +239,7 @@ void FullDecoder::refreshRtPlus() {
     if (text.hasComplete != 0)
         length = rds::decodeText(text.complete, text.completeLength, units, std::size(units));
     const int32_t abFlag = text.hasComplete != 0 ? text.completeAbFlag : -1;
-    mark(openData_.rtPlus.refreshItems(units, length, abFlag), kOpenData);
+    mark(rtPlus_.refreshItems(units, length, abFlag), kRtPlus);
 }
 
 // Group 10A: PTYN.

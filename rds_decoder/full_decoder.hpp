@@ -41,7 +41,8 @@ class FullDecoder {
         kClock = 1 << 5,
         kOtherNetworks = 1 << 6,
         kOpenData = 1 << 7,
-        kAll = (1 << 8) - 1,
+        kRtPlus = 1 << 8,
+        kAll = (1 << 9) - 1,
     };
 
     void forgetStation();
@@ -80,7 +81,8 @@ class FullDecoder {
     } quality_;
     ClockSection clock_{};
     rds::OtherNetworks otherNetworks_;
-    OdaSection openData_{};
+    rds::OpenDataApps openDataApps_;
+    rds::RtPlus rtPlus_;
     uint32_t rtPlusTextSerial_ = 0;  // the complete radiotext RT+ items were last built from
     uint32_t dirty_ = 0;
     bool stationPending_ = false;

@@ -50,12 +50,6 @@ struct NamesSection {
     Ptyn::View ptyn;
 };
 
-// The open data applications of 3A and RadioText Plus, which 3A announces.
-struct OdaSection {
-    rds::OpenDataApps applications;
-    rds::RtPlus rtPlus;
-};
-
 struct ClockSection {
     int64_t utcSeconds;
     int32_t localOffset;
@@ -68,7 +62,10 @@ struct FullView {
     Published<RadioText::View> radioText;
     Published<RdsExAfList> alternativeFrequencies;
     Published<rds::OtherNetworks> otherNetworks;
-    Published<OdaSection> openData;
+    // Apart: a station's 3A messages change at every group (TMC alternates two), RT+ items
+    // seldom, and RT+ is the larger.
+    Published<rds::OpenDataApps> openDataApps;
+    Published<rds::RtPlus> rtPlus;
     Published<QualitySection> quality;
     Published<ClockSection> clock;
     std::atomic<uint32_t> changes{0};
