@@ -20,13 +20,13 @@
  *
  * Threads: every export may be called from any thread at any time, also before RdsInit and
  * after RdsExit. The pump thread writes; after each group it publishes the parts of the state
- * that the group changed. The state comes in sections (station, texts, alternative
- * frequencies, other networks, open data applications with RadioText Plus, reception quality,
- * clock time); each getter copies one section consistently, as it stood between two groups,
- * without a lock and without blocking (it may retry briefly while the pump publishes that
- * section). Two getters called one after the other may see different groups. The values
- * start empty ("nothing yet", as each getter says), stay readable after RdsExit, and are
- * cleared by a new station's first group after a frequency change.
+ * that the group changed. The state comes in sections (station; PS and PTYN; radiotext;
+ * alternative frequencies; other networks; open data applications; RadioText Plus; reception
+ * quality; clock time); each getter copies one section consistently, as it stood between
+ * two groups, without a lock and without blocking (it may retry briefly while the pump
+ * publishes that section). Two getters called one after the other may see different groups.
+ * The values start empty ("nothing yet", as each getter says), stay readable after RdsExit,
+ * and are cleared by a new station's first group after a frequency change.
  *
  * Results: each export returns 0, -1 or a value as its comment says; no export throws or
  * waits. Strings are UTF-16 code units (RdsChar, tavrin.h) or, where they are ASCII by
