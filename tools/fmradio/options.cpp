@@ -59,6 +59,9 @@ std::string usageText() {
            "  --seconds N         listen: stop after N seconds\n"
            "  --stations FILE     stations of the simulated stack from FILE (JSON)\n"
            "  --speed N           RDS of the simulated stack N times faster (1 to 1000)\n"
+           "  --rbds              read stations the North American way (RBDS): PTY names\n"
+           "                      of its table, call letters from the PI; without it only\n"
+           "                      stations whose ECC names the USA, Canada or Mexico\n"
            "  --debug             show the debug lines of selvor and tavrin on stderr\n"
            "  --version           show the version of fmradio\n"
            "  -h, --help          show this help\n"
@@ -118,6 +121,8 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             o.json = true;
         } else if (a == "--debug") {
             o.debug = true;
+        } else if (a == "--rbds") {
+            o.rbds = true;
         } else if (a == "--stations") {
             auto v = valueOf(&i, a);
             if (!v) return std::nullopt;
