@@ -107,7 +107,7 @@ TEST(RenderScreen, ShowsTheFullDecodersLines) {
     for (const char *line : {
              "  PS     R-VLTAVA    PI 0x232D\n",
              "  ECC    E2 CZ Czechia\n",
-             "  PTY    14 Serious Classics    music    PTYN Klasika\n",
+             "  PTY    14 Serious classical    music    PTYN Klasika\n",
              "  RT+    title Jarn\u00ed, artist Dvo\u0159\u00e1k\n",
              "  AF     90.4 96.1 99.2 102.7 105.9\n",
              "  EON    0x232F R-ZURNAL\n",

@@ -145,10 +145,8 @@ std::vector<std::string> renderScreen(const LiveState &st, size_t width) {
         lines.push_back("  PS     " + s.ps + "    PI " + formatPi(s.pi) +
                         (d.callLetters.empty() ? "" : "    " + d.callLetters));
         lines.push_back("  ECC    " + orDash(countryShown(d)));
-        lines.push_back("  PTY    " + std::to_string(s.pty) + " " +
-                        (d.ptyName.empty() ? ptyName(s.pty) : d.ptyName) + "    " +
-                        (s.music ? "music" : "speech") + (s.di[0] ? ", stereo" : "") +
-                        (d.ptyn.empty() ? "" : "    PTYN " + d.ptyn));
+        lines.push_back("  PTY    " + ptyShown(s) + "    " + (s.music ? "music" : "speech") +
+                        (s.di[0] ? ", stereo" : "") + (d.ptyn.empty() ? "" : "    PTYN " + d.ptyn));
         lines.push_back(std::string("  TP/TA  ") + trafficText(trafficOf(s.tp, s.ta)));
         lines.push_back("  Text   " + radioTextShown(s));
         lines.push_back("  RT+    " + orDash(rtPlusShown(d)));

@@ -101,6 +101,11 @@ std::string groupsSeen(const StationSnapshot &s) {
     return g;
 }
 
+std::string ptyShown(const StationSnapshot &s) {
+    const bool rbds = s.details.rbds && !s.details.ptyName.empty();
+    return std::to_string(s.pty) + " " + (rbds ? s.details.ptyName : std::string(ptyName(s.pty)));
+}
+
 std::string frequencyList(const std::vector<uint32_t> &kHz) {
     std::string out;
     for (uint32_t f : kHz) {
@@ -161,7 +166,7 @@ std::string formatStationTable(const std::vector<ScannedStation> &stations) {
         const StationSnapshot &s = st.data;
         std::string pty = "-", flags = "-", pi = "-", ps = "(no RDS)";
         if (s.hasRds) {
-            pty = std::to_string(s.pty) + " " + ptyName(s.pty);
+            pty = ptyShown(s);
             flags = trafficColumn(trafficOf(s.tp, s.ta));
             pi = formatPi(s.pi);
             ps = s.ps;

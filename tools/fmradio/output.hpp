@@ -37,6 +37,10 @@ std::string eventLine(const std::string &event, double seconds, const std::strin
 // Group types seen, as "4A 8A 14A".
 std::string groupsSeen(const StationSnapshot &s);
 
+// The programme type for people: "14 Serious classical"; read the North American way, the
+// RBDS name ("5 Rock").
+std::string ptyShown(const StationSnapshot &s);
+
 // The full decoder's data for people, "" when the station sent none of it.
 // Frequencies in MHz: "90.4 96.1 102.7".
 std::string frequencyList(const std::vector<uint32_t> &kHz);
