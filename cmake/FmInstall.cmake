@@ -6,6 +6,7 @@ include(CMakePackageConfigHelpers)
 install(FILES ${PROJECT_SOURCE_DIR}/include/fm_platform.h ${PROJECT_SOURCE_DIR}/include/selvor.h
               ${PROJECT_SOURCE_DIR}/include/tavrin.h ${PROJECT_SOURCE_DIR}/include/fms_api.h
               ${PROJECT_SOURCE_DIR}/include/fms_entries.h
+              ${PROJECT_SOURCE_DIR}/include/tavrin_extended.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 # The .pc files find the prefix from their own place, so that they stay right for any

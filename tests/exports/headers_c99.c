@@ -4,6 +4,7 @@
 #include <selvor.h>
 #include <stddef.h>
 #include <tavrin.h>
+#include <tavrin_extended.h>
 
 /* The handset layout of the records, where pointers are 32 bits wide. */
 typedef char groupRecordIs16Bytes[sizeof(RdsGroupRecord) == 16 ? 1 : -1];
@@ -19,6 +20,13 @@ typedef char rdsPointerAtRecordByte8[offsetof(FmStackRdsEvent, data) == 8 ? 1 : 
 typedef char valueAtRecordByte8[offsetof(FmStackCommandStatusEvent, value) == 8 ? 1 : -1];
 typedef char
     type5FrequencyAtByte12[offsetof(FmStackFrequencyReportEvent, frequency) == 12 ? 1 : -1];
+
+/* The full view's records have one layout on 32- and 64-bit builds. */
+typedef char afListIs180Bytes[sizeof(RdsExAfList) == 180 ? 1 : -1];
+typedef char otherNetworkIs216Bytes[sizeof(RdsExOtherNetwork) == 216 ? 1 : -1];
+typedef char rtPlusIs1108Bytes[sizeof(RdsExRtPlus) == 1108 ? 1 : -1];
+typedef char clockTimeIs16Bytes[sizeof(RdsExClockTime) == 16 ? 1 : -1];
+typedef char countryIs76Bytes[sizeof(RdsExCountry) == 76 ? 1 : -1];
 
 int headersCompileAsC99(void) {
     return RdsCbFrequencyBase + (int)FM_ERROR_ALREADY_ATTACHED;

@@ -28,7 +28,7 @@ check "libtavrin.so.1 installed" test -n "$libdir"
 for lib in fmplatform selvor tavrin; do
   check "lib$lib.so and its SONAME link" test -L "$libdir/lib$lib.so" -a -L "$libdir/lib$lib.so.1"
 done
-for header in fm_platform.h selvor.h tavrin.h fms_api.h fms_entries.h; do
+for header in fm_platform.h selvor.h tavrin.h tavrin_extended.h fms_api.h fms_entries.h; do
   check "$header installed" test -f "$prefix/include/$header"
 done
 # A vendor stack is written from the installed stack header alone.

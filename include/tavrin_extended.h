@@ -1,0 +1,388 @@
+/*
+ * tavrin_extended.h - the full RDS view of tavrin.
+ *
+ * tavrin decodes every RDS group twice. The handset view (tavrin.h) is what the handset's
+ * interface asks for and keeps its own rules. The full view declared here is a second decoder
+ * beside it, fed the same groups (with their per-block error flags) and the same frequency
+ * changes by the same pump, after the handset view: text as Unicode through the RDS character
+ * table, complete names and texts, version B groups (0B, 2B), alternative frequencies,
+ * country and language, programme-type names, PTYN, RBDS call letters, other networks (EON),
+ * open data applications and RadioText Plus, the block error rate and the clock time as one
+ * UTC value. Nothing here changes the handset view or its callbacks; the full view has no
+ * callback of its own (poll RdsExGetChangeCount instead).
+ *
+ * Station changes: a frequency change keeps every value of the full view readable until the
+ * new station's first group arrives; that group clears them all before it is decoded, so
+ * that no value ever mixes two stations (the handset view's rule).
+ *
+ * Blocks: only blocks received without error are decoded (RDS_BLOCK_x_ERRORED, selvor.h);
+ * a group whose block B is errored changes nothing but the block error rate.
+ *
+ * Threads: every export may be called from any thread at any time, also before RdsInit and
+ * after RdsExit. The pump thread writes; after each group it publishes the parts of the state
+ * that the group changed. The state comes in sections (station, texts, alternative
+ * frequencies, other networks, open data applications with RadioText Plus, reception quality,
+ * clock time); each getter copies one section consistently, as it stood between two groups,
+ * without a lock and without blocking (it may retry briefly while the pump publishes that
+ * section). Two getters called one after the other may see different groups. The values
+ * start empty ("nothing yet", as each getter says), stay readable after RdsExit, and are
+ * cleared by a new station's first group after a frequency change.
+ *
+ * Results: each export returns 0, -1 or a value as its comment says; no export throws or
+ * waits. Strings are UTF-16 code units (RdsChar, tavrin.h) or, where they are ASCII by
+ * nature (country codes, call letters, table names), 8-bit chars; every string is written
+ * with its terminator and copied into the caller's memory: tavrin hands out no memory of its
+ * own. A buffer is given with its size in units (RdsChar or char) including the terminator.
+ *
+ * Records are fixed-layout C structs of 32-bit and smaller fields (one 64-bit field, first in
+ * its record), the same size and layout on 32- and 64-bit builds; their capacities are the
+ * RDSEX_... constants below.
+ */
+#ifndef TAVRIN_EXTENDED_H
+#define TAVRIN_EXTENDED_H
+
+#include <stdint.h>
+#include <tavrin.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Sizes, in units (RdsChar or char) including the terminator ---- */
+#define RDSEX_PS_UNITS 9               /* programme service name: 8 characters */
+#define RDSEX_TEXT_UNITS 65            /* radiotext: 64 characters (32 from 2B groups) */
+#define RDSEX_PTYN_UNITS 9             /* programme type name (10A): 8 characters */
+#define RDSEX_PTY_NAME_UNITS 17        /* PTY display name: 8 or 16 characters */
+#define RDSEX_COUNTRY_CODE_SIZE 3      /* ISO 3166-1 alpha-2 */
+#define RDSEX_COUNTRY_NAME_SIZE 64     /* English country name, ASCII */
+#define RDSEX_LANGUAGE_NAME_SIZE 32    /* language name, ASCII */
+#define RDSEX_CALL_LETTERS_SIZE 5      /* RBDS call letters: 3 or 4 letters */
+#define RDSEX_RTPLUS_TYPE_NAME_SIZE 24 /* RT+ content type name, e.g. "ITEM.TITLE" */
+
+/* ---- Capacities of the records ---- */
+#define RDSEX_AF_CAPACITY 32         /* entries of the current station's AF list */
+#define RDSEX_EON_CAPACITY 16        /* other networks */
+#define RDSEX_EON_AF_CAPACITY 25     /* AF entries of one other network */
+#define RDSEX_EON_MAPPED_CAPACITY 8  /* mapped frequency pairs of one other network */
+#define RDSEX_ODA_CAPACITY 16        /* open data application announcements */
+#define RDSEX_RTPLUS_ITEM_CAPACITY 8 /* RT+ items (content type + text) */
+
+/* ---- Programme-type name tables (RdsExGetProgramTypeName) ---- */
+#define RDSEX_PTY_TABLE_RDS 0  /* the European RDS names */
+#define RDSEX_PTY_TABLE_RBDS 1 /* the North-American RBDS names */
+
+/* ---- Radiotext sources (RdsExTextInfo.version) ---- */
+#define RDSEX_TEXT_NONE (-1)
+#define RDSEX_TEXT_FROM_2A 0 /* 64 positions */
+#define RDSEX_TEXT_FROM_2B 1 /* 32 positions */
+
+/* ---- Alternative frequencies ---- */
+#define RDSEX_AF_METHOD_NONE 0 /* no list yet */
+#define RDSEX_AF_METHOD_A 1
+#define RDSEX_AF_METHOD_B 2
+/* Entry flags (RdsExAfList.flags[i]): */
+#define RDSEX_AF_REGIONAL 0x01u /* method B pair sent higher code first: a regional variant */
+#define RDSEX_AF_LF_MF 0x02u    /* an LF/MF frequency (after code 250), 9 kHz raster */
+
+/* ---- Open data applications (RdsExOdaAnnouncement.groupCode) ---- */
+#define RDSEX_ODA_NO_GROUP 0     /* the application uses no group of its own (3A only) */
+#define RDSEX_ODA_GROUP_FAULT 31 /* 11111: temporary data fault */
+#define RDSEX_AID_RTPLUS 0x4BD7u
+
+/* ---- RadioText Plus content types most clients look for ---- */
+#define RDSEX_RTPLUS_ITEM_TITLE 1
+#define RDSEX_RTPLUS_ITEM_ALBUM 2
+#define RDSEX_RTPLUS_ITEM_ARTIST 4
+
+/* The station section: the PI and the group B flags of the current station. */
+typedef struct RdsExStation {
+    int32_t pi;              /* 0x0000..0xFFFF; -1 before the station's first clean block A */
+    int32_t programType;     /* 0..31; -1 before the first clean block B */
+    int32_t tp;              /* traffic programme 0/1; -1 unknown */
+    int32_t ta;              /* traffic announcement 0/1 (0A/0B/15B); -1 unknown */
+    int32_t musicSpeech;     /* 1 music, 0 speech (0A/0B/15B); -1 unknown */
+    int32_t decoderInfo;     /* DI bits d0..d3 as bit 0..3, as last received; -1 none yet */
+    uint32_t groups;         /* groups decoded on this station (block B clean) */
+    uint32_t groupTypesSeen; /* bit (type * 2 + version) set for each group type seen */
+} RdsExStation;
+
+/* The state of a radiotext or a name. */
+typedef struct RdsExTextInfo {
+    int32_t abFlag;   /* the text A/B flag of the text read (0 or 1); -1 when none */
+    int32_t version;  /* RDSEX_TEXT_FROM_2A / _2B; RDSEX_TEXT_NONE otherwise and for PS/PTYN */
+    int32_t length;   /* units written before the terminator */
+    int32_t complete; /* 1 when the text read is a complete one (see each getter) */
+} RdsExTextInfo;
+
+/* The alternative frequencies of the current station. */
+typedef struct RdsExAfList {
+    int32_t method;     /* RDSEX_AF_METHOD_... */
+    int32_t count;      /* entries in kHz[] and flags[] */
+    int32_t announced;  /* the count code's number: AFs that follow (A), AFs of the list (B) */
+    int32_t complete;   /* 1 when the list reached its announced number */
+    uint32_t tuningKHz; /* method B: the list's tuning frequency; 0 with method A */
+    uint32_t kHz[RDSEX_AF_CAPACITY];  /* the frequencies in kHz, in the order received */
+    uint8_t flags[RDSEX_AF_CAPACITY]; /* RDSEX_AF_REGIONAL, RDSEX_AF_LF_MF */
+} RdsExAfList;
+
+/* The country: ECC from group 1A variant 0 and the country it names with the PI. */
+typedef struct RdsExCountry {
+    int32_t ecc;                        /* 0x00..0xFF; -1 before the station's first 1A variant 0 */
+    int32_t piCountry;                  /* the PI's country nibble 0..15; -1 before the first PI */
+    char iso[RDSEX_COUNTRY_CODE_SIZE];  /* e.g. "CZ"; empty while unknown */
+    char name[RDSEX_COUNTRY_NAME_SIZE]; /* e.g. "Czechia"; empty while unknown */
+    char reserved;
+} RdsExCountry;
+
+/* The language of group 1A variant 3. */
+typedef struct RdsExLanguage {
+    int32_t code;                        /* 0x00..0x7F; -1 before the first */
+    char name[RDSEX_LANGUAGE_NAME_SIZE]; /* e.g. "Czech"; empty when unassigned or none */
+} RdsExLanguage;
+
+/* One mapped frequency of another network (14A variants 5..9). */
+typedef struct RdsExMappedFrequency {
+    uint32_t tunedKHz; /* a frequency of the tuned network */
+    uint32_t otherKHz; /* the other network's frequency to go to from there */
+} RdsExMappedFrequency;
+
+/* One other network (EON, 14A/14B), by its PI. */
+typedef struct RdsExOtherNetwork {
+    int32_t pi;                 /* 0x0000..0xFFFF */
+    int32_t programType;        /* 0..31; -1 unknown */
+    int32_t tp;                 /* 0/1; -1 unknown */
+    int32_t ta;                 /* 0/1; -1 unknown */
+    int32_t pin;                /* programme item number as in block D of 1A; -1 none */
+    uint32_t psReceived;        /* bit p set when PS position p (0..7) was received */
+    RdsChar ps[RDSEX_PS_UNITS]; /* PS as Unicode; positions not received are spaces */
+    uint16_t reserved;
+    int32_t afCount; /* entries in afKHz */
+    uint32_t afKHz[RDSEX_EON_AF_CAPACITY];
+    int32_t mappedCount; /* entries in mapped */
+    RdsExMappedFrequency mapped[RDSEX_EON_MAPPED_CAPACITY];
+} RdsExOtherNetwork;
+
+/* One open data application announced in group 3A. */
+typedef struct RdsExOdaAnnouncement {
+    uint32_t aid;      /* application identification (block D) */
+    int32_t groupCode; /* group type * 2 + version (0 = 0A ... 31 = 15B); RDSEX_ODA_... */
+    uint32_t message;  /* the 16 message bits of block C, as last received */
+} RdsExOdaAnnouncement;
+
+/* One RadioText Plus item: a content type and its text. */
+typedef struct RdsExRtPlusItem {
+    int32_t contentType; /* 1..63 (RDSEX_RTPLUS_ITEM_...) */
+    RdsChar text[RDSEX_TEXT_UNITS];
+    uint16_t reserved;
+} RdsExRtPlusItem;
+
+/* RadioText Plus (AID 0x4BD7). */
+typedef struct RdsExRtPlus {
+    int32_t announced; /* 1 once a 3A group announced RT+ on this station */
+    int32_t groupCode; /* the group carrying RT+ (type * 2 + version); -1 unknown */
+    int32_t running;   /* item running bit of the last RT+ group; -1 before the first */
+    int32_t toggle;    /* item toggle bit of the last RT+ group; -1 before the first */
+    int32_t itemCount; /* entries in items */
+    RdsExRtPlusItem items[RDSEX_RTPLUS_ITEM_CAPACITY];
+} RdsExRtPlus;
+
+/* The clock time of group 4A as one value. */
+typedef struct RdsExClockTime {
+    int64_t utcSeconds;  /* UTC, seconds since 1970-01-01 00:00 (the clock's minute) */
+    int32_t localOffset; /* local time offset in signed half hours (-31..31) */
+    int32_t valid;       /* 1 once a plausible clock time arrived on this station */
+} RdsExClockTime;
+
+/* The block error rate of the last blocks received. */
+typedef struct RdsExBlockErrorRate {
+    int32_t erroredBlocks; /* errored blocks among the counted ones */
+    int32_t countedBlocks; /* 0..100: the last 100 blocks (25 groups), fewer after a change */
+} RdsExBlockErrorRate;
+
+#ifdef __cplusplus
+static_assert(sizeof(RdsExStation) == 32, "RdsExStation is 32 bytes");
+static_assert(sizeof(RdsExTextInfo) == 16, "RdsExTextInfo is 16 bytes");
+static_assert(sizeof(RdsExAfList) == 20 + 4 * RDSEX_AF_CAPACITY + RDSEX_AF_CAPACITY,
+              "RdsExAfList is 180 bytes");
+static_assert(sizeof(RdsExCountry) == 76, "RdsExCountry is 76 bytes");
+static_assert(sizeof(RdsExLanguage) == 36, "RdsExLanguage is 36 bytes");
+static_assert(sizeof(RdsExMappedFrequency) == 8, "RdsExMappedFrequency is 8 bytes");
+static_assert(sizeof(RdsExOtherNetwork) ==
+                  44 + 4 + 4 * RDSEX_EON_AF_CAPACITY + 4 + 8 * RDSEX_EON_MAPPED_CAPACITY,
+              "RdsExOtherNetwork is 216 bytes");
+static_assert(sizeof(RdsExOdaAnnouncement) == 12, "RdsExOdaAnnouncement is 12 bytes");
+static_assert(sizeof(RdsExRtPlusItem) == 136, "RdsExRtPlusItem is 136 bytes");
+static_assert(sizeof(RdsExRtPlus) == 20 + 136 * RDSEX_RTPLUS_ITEM_CAPACITY,
+              "RdsExRtPlus is 1108 bytes");
+static_assert(sizeof(RdsExClockTime) == 16, "RdsExClockTime is 16 bytes");
+static_assert(sizeof(RdsExBlockErrorRate) == 8, "RdsExBlockErrorRate is 8 bytes");
+#endif
+
+/* ---- Change counter ---- */
+
+/* A number that grows by at least one whenever any section of the full view changes (a
+ * polling client redraws when it differs from the last one it saw); 0 before the first
+ * change. It wraps around after 2^32 changes. Any thread; never blocks. */
+TAVRIN_API uint32_t RdsExGetChangeCount(void);
+
+/* ---- Station section ---- */
+
+/* Copies the current station's PI and flags into station (see RdsExStation: -1 for what has
+ * not arrived). Returns 0, or -1 when station is NULL (nothing written). */
+TAVRIN_API int32_t RdsExGetStation(RdsExStation *station);
+
+/* The country of the current station: its ECC (group 1A variant 0) and the country that ECC
+ * and the PI's country nibble name (ISO 3166-1 alpha-2 and English name). With no ECC yet
+ * the country is unknown (empty): it is never guessed from the PI alone. Reads the station
+ * section. Returns 0, or -1 when country is NULL (nothing written). */
+TAVRIN_API int32_t RdsExGetCountry(RdsExCountry *country);
+
+/* The language of the current station (group 1A variant 3): code -1 and an empty name
+ * before the first; an unassigned code gives its number and an empty name. Reads the station
+ * section. Returns 0, or -1 when language is NULL (nothing written). */
+TAVRIN_API int32_t RdsExGetLanguage(RdsExLanguage *language);
+
+/* The RBDS call letters of the current station's PI (North American stations: the K/W
+ * ranges, the three-letter table and the AFxx / Axxx forms) into letters, size chars
+ * (at least RDSEX_CALL_LETTERS_SIZE). Empty when the PI names no call letters (for example a
+ * network code, or any European PI that happens to fall in the ranges: the decoder does not
+ * know whether the station is RBDS) or no PI has arrived. Reads the station section.
+ * Returns 0, or -1 when letters is NULL or size is too small (nothing written). */
+TAVRIN_API int32_t RdsExGetCallLetters(char *letters, uint32_t size);
+
+/* The same rules for any PI (0..0xFFFF) given by the caller; needs no station and no
+ * RdsInit. Returns 0, or -1 when letters is NULL, size is too small or pi is outside
+ * 0..0xFFFF (nothing written). */
+TAVRIN_API int32_t RdsExCallLettersForPi(int32_t pi, char *letters, uint32_t size);
+
+/* The display name of programme type pty (0..31) from table RDSEX_PTY_TABLE_RDS or
+ * RDSEX_PTY_TABLE_RBDS, in its 8- or 16-character form (length 8 or 16), into name, units
+ * RdsChars (at least length + 1). The decoder does not know which table a station uses: the
+ * caller chooses. A code with no name (RBDS 27, 28) gives an empty string. Pure: needs no
+ * station and no RdsInit. Returns 0, or -1 when name is NULL, units is too small, pty is
+ * outside 0..31, table or length is none of the above (nothing written). */
+TAVRIN_API int32_t RdsExGetProgramTypeName(int32_t pty, int32_t table, int32_t length,
+                                           RdsChar *name, uint32_t units);
+
+/* ---- Text section (PS, radiotext, PTYN) ---- */
+
+/* The programme service name of the current station as it is being received (0A and 0B),
+ * through the RDS character table to Unicode: the eight positions, those not received yet as
+ * spaces; empty (just the terminator) before the station's first segment. info (may be NULL)
+ * gets length and complete 1 when all eight positions have been received. Writes into name,
+ * units RdsChars (at least RDSEX_PS_UNITS). Returns 0, or -1 when name is NULL or units is
+ * too small (nothing written). */
+TAVRIN_API int32_t RdsExGetProgramServiceName(RdsChar *name, uint32_t units, RdsExTextInfo *info);
+
+/* The last complete programme service name: the last name whose four segments all arrived in
+ * one cycle (segment 0 up to the next segment 0, in any order, clean characters); empty
+ * before the first. info (may be NULL): length, complete 1 when there is one. Sizes and
+ * results as RdsExGetProgramServiceName. */
+TAVRIN_API int32_t RdsExGetCompleteProgramServiceName(RdsChar *name, uint32_t units,
+                                                      RdsExTextInfo *info);
+
+/* The radiotext being received (2A: 64 positions, 2B: 32), as Unicode: from position 0 up to
+ * the highest position received since the text started, positions not received as spaces;
+ * it ends at the end mark 0x0D. A change of the A/B flag, or of the group version, starts a
+ * new text (the old one is dropped). Empty before the first segment. info (may be NULL):
+ * abFlag, version, length, complete 1 when every position up to the end is received. Writes
+ * into text, units RdsChars (at least RDSEX_TEXT_UNITS). Returns 0, or -1 when text is NULL
+ * or units is too small (nothing written). */
+TAVRIN_API int32_t RdsExGetRadioText(RdsChar *text, uint32_t units, RdsExTextInfo *info);
+
+/* The last complete radiotext: every position up to the end mark 0x0D received, or all
+ * positions (64 from 2A, 32 from 2B) received, or, for a text without end mark that uses
+ * fewer segments, the same text received in two cycles in a row (segment 0 to the next
+ * segment 0, every segment up to the highest one used). It stays until the next complete
+ * text; empty before the first. info (may be NULL): abFlag and version of that text, length,
+ * complete 1 when there is one. Sizes and results as RdsExGetRadioText. */
+TAVRIN_API int32_t RdsExGetCompleteRadioText(RdsChar *text, uint32_t units, RdsExTextInfo *info);
+
+/* The programme type name (group 10A, two segments of four characters) as Unicode, the
+ * positions not received yet as spaces; a change of its A/B flag clears it. Empty before the
+ * first segment. info (may be NULL): abFlag, length, complete 1 when both segments arrived.
+ * Writes into name, units RdsChars (at least RDSEX_PTYN_UNITS). Returns 0, or -1 when name is
+ * NULL or units is too small (nothing written). */
+TAVRIN_API int32_t RdsExGetPtyn(RdsChar *name, uint32_t units, RdsExTextInfo *info);
+
+/* ---- Alternative frequencies section ---- */
+
+/* The AF list of the current station (group 0A block C; 0B carries none), methods A and B:
+ * - A list starts at a count code (224 + N). Method A: the N frequencies follow; method B
+ *   (deduced when the pair after the count pair holds the count pair's frequency again): each
+ *   pair holds the list's tuning frequency and one AF, and a pair sent higher code first is a
+ *   regional variant (RDSEX_AF_REGIONAL; a client treats it as the same programme when the
+ *   PI's area is I, N or S). Of the method B lists only the one whose tuning frequency is the
+ *   tuned frequency (RdsGetFrequency) is kept, or, while no frequency notification came, the
+ *   first one received; consecutive lists of that tuning frequency are merged.
+ * - Code 250 makes the next code an LF/MF frequency (RDSEX_AF_LF_MF); filler 205 and the
+ *   codes not assigned add nothing.
+ * - The list read is the last one that reached its announced number (complete 1); until one
+ *   has, the list being collected (complete 0). A new count code restarts the collection; the
+ *   complete list stays readable until the next one completes. Entries beyond
+ *   RDSEX_AF_CAPACITY are dropped. Frequencies in kHz.
+ * Returns 0, or -1 when list is NULL (nothing written). */
+TAVRIN_API int32_t RdsExGetAlternativeFrequencies(RdsExAfList *list);
+
+/* ---- Other networks section ---- */
+
+/* The other networks (EON, groups 14A and 14B) of the current station, in the order their PI
+ * first arrived, up to capacity records into networks; *count (may be NULL) gets the number
+ * the decoder holds (0..RDSEX_EON_CAPACITY; networks beyond that are not taken). networks may
+ * be NULL when capacity is 0 (to ask for the count). Returns 0, or -1 when networks is NULL
+ * and capacity is not 0 (nothing written). */
+TAVRIN_API int32_t RdsExGetOtherNetworks(RdsExOtherNetwork *networks, uint32_t capacity,
+                                         uint32_t *count);
+
+/* ---- Open data applications section (3A, RadioText Plus) ---- */
+
+/* The open data applications announced in 3A groups on the current station, in order of
+ * first arrival, updated in place by later announcements; up to capacity records into
+ * applications, *count (may be NULL) the number held (0..RDSEX_ODA_CAPACITY). applications
+ * may be NULL when capacity is 0. Returns 0, or -1 when applications is NULL and capacity is
+ * not 0 (nothing written). */
+TAVRIN_API int32_t RdsExGetOpenDataApplications(RdsExOdaAnnouncement *applications,
+                                                uint32_t capacity, uint32_t *count);
+
+/* RadioText Plus of the current station: the announcement, the running and toggle bits and
+ * the items of the current programme item (content type and the text its tag points at in
+ * the radiotext of the same A/B flag). An item toggle starts a new item and drops the
+ * items. Before an announcement: announced 0, groupCode, running, toggle -1, no items.
+ * Returns 0, or -1 when rtPlus is NULL (nothing written). */
+TAVRIN_API int32_t RdsExGetRtPlus(RdsExRtPlus *rtPlus);
+
+/* The text of the RT+ item of contentType (e.g. RDSEX_RTPLUS_ITEM_TITLE, _ARTIST) into text,
+ * units RdsChars (at least RDSEX_TEXT_UNITS); empty when the current item has none. Reads the
+ * same section as RdsExGetRtPlus. Returns 0, or -1 when text is NULL, units is too small or
+ * contentType is outside 1..63 (nothing written). */
+TAVRIN_API int32_t RdsExGetRtPlusItem(int32_t contentType, RdsChar *text, uint32_t units);
+
+/* The name of RT+ content type 0..63 (e.g. "ITEM.TITLE") into name, size chars (at least
+ * RDSEX_RTPLUS_TYPE_NAME_SIZE). Pure: needs no station and no RdsInit. Returns 0, or -1 when
+ * name is NULL, size is too small or type is outside 0..63 (nothing written). */
+TAVRIN_API int32_t RdsExGetRtPlusContentTypeName(int32_t type, char *name, uint32_t size);
+
+/* ---- Reception quality section ---- */
+
+/* The block error rate: how many of the last 100 blocks (25 groups) were flagged errored in
+ * the group records, and how many were counted (fewer than 100 after RdsInit and after a
+ * station's first group; the count restarts there). Groups that the receiver's synchroniser
+ * dropped never reach tavrin and are not counted. Returns 0, or -1 when rate is NULL (nothing
+ * written). */
+TAVRIN_API int32_t RdsExGetBlockErrorRate(RdsExBlockErrorRate *rate);
+
+/* ---- Clock time section ---- */
+
+/* The last plausible clock time (group 4A, blocks B to D clean) of the current station: UTC
+ * as seconds since 1970-01-01 plus the local offset in half hours. A clock group is taken
+ * only when its minute is 0..59, its hour 0..23, its offset within +-15.5 h and its date
+ * (MJD) between 1900-03-01 and 2100-02-28; an implausible group leaves the previous value.
+ * valid 0 (and the rest 0) before the first. Independent of RdsGetDate. Returns 0, or -1 when
+ * clock is NULL (nothing written). */
+TAVRIN_API int32_t RdsExGetClockTime(RdsExClockTime *clock);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAVRIN_EXTENDED_H */
