@@ -45,7 +45,7 @@ TEST(ChangeTracker, ReportsTheFullDecodersDataWhenItArrivesAndChanges) {
          {{"country", "E2 CZ Czechia"}, {"eon", "0x232F R-ZURNAL"}}},
         {[](StationDetails *d) {
              d->ptyn = "Klasika";
-             d->rtPlus = RtPlus{"Bolero", "FANCY"};
+             d->rtPlus = RtPlus{"Bolero", "FANCY", true};
              d->callLetters = "KUFX";
          },
          {{"call_letters", "KUFX"},

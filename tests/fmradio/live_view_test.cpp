@@ -100,7 +100,7 @@ TEST(RenderScreen, ShowsTheFullDecodersLines) {
     d.afKHz = {90400, 96100, 99200, 102700, 105900};
     d.country = Country{0xE2, "CZ", "Czechia"};
     d.otherNetworks = {OtherNetwork{0x232F, "R-ZURNAL", 3, true, false, {}}};
-    d.rtPlus = RtPlus{"Jarn\u00ed", "Dvo\u0159\u00e1k"};
+    d.rtPlus = RtPlus{"Jarn\u00ed", "Dvo\u0159\u00e1k", false};
     d.blockErrorRate = 0.004;
     d.clockUtc = "2020-08-21T15:29:00Z";
     const std::string all = screenText(st);
@@ -108,7 +108,7 @@ TEST(RenderScreen, ShowsTheFullDecodersLines) {
              "  PS     R-VLTAVA    PI 0x232D\n",
              "  ECC    E2 CZ Czechia\n",
              "  PTY    14 Serious classical    music    PTYN Klasika\n",
-             "  RT+    title Jarn\u00ed, artist Dvo\u0159\u00e1k\n",
+             "  RT+    title Jarn\u00ed, artist Dvo\u0159\u00e1k (no item running)\n",
              "  AF     90.4 96.1 99.2 102.7 105.9\n",
              "  EON    0x232F R-ZURNAL\n",
              "  Time   2020-08-21T17:29:00+02:00    UTC 2020-08-21T15:29:00Z\n",

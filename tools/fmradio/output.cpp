@@ -27,7 +27,7 @@ json otherNetworkJson(const OtherNetwork &on) {
     o["pi"] = formatPi(on.pi);
     if (!on.ps.empty()) o["ps"] = on.ps;
     if (on.pty) o["pty"] = *on.pty;
-    o["tp"] = on.tp;
+    if (on.tp) o["tp"] = *on.tp;
     if (on.ta) o["ta"] = *on.ta;
     o["af"] = on.afKHz;
     return o;
@@ -36,10 +36,13 @@ json otherNetworkJson(const OtherNetwork &on) {
 // The full decoder's fields. Lists are always there (empty when nothing came); a value the
 // station has not sent is left out, as clock_time is.
 void addDetailFields(json *j, const StationDetails &d) {
+    if (!d.ps.empty()) (*j)["ps_unicode"] = d.ps;
+    if (!d.radioText.empty()) (*j)["rt_unicode"] = d.radioText;
     (*j)["pty_table"] = d.rbds ? "rbds" : "rds";
     if (!d.ptyName.empty()) (*j)["pty_name"] = d.ptyName;
     if (!d.ptyn.empty()) (*j)["ptyn"] = d.ptyn;
     (*j)["af"] = d.afKHz;
+    if (d.afMethod != 0) (*j)["af_method"] = std::string(1, d.afMethod);
     if (d.country) {
         json c;
         c["ecc"] = hexByte(d.country->ecc);
@@ -56,13 +59,17 @@ void addDetailFields(json *j, const StationDetails &d) {
         json r = json::object();
         if (!d.rtPlus->title.empty()) r["title"] = d.rtPlus->title;
         if (!d.rtPlus->artist.empty()) r["artist"] = d.rtPlus->artist;
+        if (d.rtPlus->running) r["running"] = *d.rtPlus->running;
         (*j)["rt_plus"] = r;
     }
     if (d.blockErrorRate) {
         // Four places are plenty for a rate and keep the line short.
         (*j)["block_error_rate"] = std::round(*d.blockErrorRate * 10000.0) / 10000.0;
     }
-    if (!d.clockUtc.empty()) (*j)["clock_utc"] = d.clockUtc;
+    if (!d.clockUtc.empty()) {
+        (*j)["clock_utc"] = d.clockUtc;
+        (*j)["clock_offset"] = d.clockOffset;
+    }
 }
 
 void addRdsFields(json *j, const StationSnapshot &s) {
@@ -132,7 +139,8 @@ std::string rtPlusShown(const StationDetails &d) {
     if (!d.rtPlus->title.empty()) out = "title " + d.rtPlus->title;
     if (!d.rtPlus->artist.empty())
         out += (out.empty() ? "artist " : ", artist ") + d.rtPlus->artist;
-    return out.empty() ? "announced" : out;
+    if (out.empty()) return "announced";
+    return d.rtPlus->running == false ? out + " (no item running)" : out;
 }
 
 std::string otherNetworksShown(const StationDetails &d) {

@@ -102,6 +102,7 @@ class Radio {
 
     void *handle_ = nullptr;
     bool muted_ = false;
+    bool rbds_ = false;  // --rbds
 
     std::mutex mutex_;
     std::condition_variable changed_;
