@@ -1,22 +1,57 @@
-// The read-out exports of the full view. Each getter copies one published section.
+// The read-out exports of the full view. Each getter copies one published section and does
+// the rest (character conversion, table look-ups) on the caller's thread, so that the pump
+// publishes raw bytes and codes only.
 #include <tavrin_extended.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <string_view>
+
+#include "full_decoder.hpp"
+#include "reference_tables.hpp"
 
 namespace {
 
-constexpr int32_t kFailed = -1;
+using tavrin::fullDecoder;
 
-void writeEmpty(RdsChar *out) {
-    out[0] = 0;
+constexpr int32_t kFailed = -1;
+constexpr uint8_t kSpace = 0x20;
+constexpr int32_t kRtPlusTypes = 64;
+
+const tavrin::FullView &view() {
+    return fullDecoder().view();
 }
 
-void emptyInfo(RdsExTextInfo *info) {
+// Converts `count` raw positions (those without their `received` bit as spaces) through the
+// RDS character table into out, terminated; returns the units written before the terminator.
+int32_t convert(const uint8_t *bytes, uint64_t received, int count, RdsChar *out, uint32_t units) {
+    uint8_t raw[tavrin::RadioText::kChars];
+    for (int p = 0; p < count; ++p)
+        raw[p] = (received & (uint64_t{1} << p)) != 0 ? bytes[p] : kSpace;
+    return static_cast<int32_t>(
+        tavrin::rds::decodeText(raw, static_cast<size_t>(count), out, units));
+}
+
+void setInfo(RdsExTextInfo *info, int32_t abFlag, int32_t version, int32_t length,
+             int32_t complete) {
     if (info == nullptr) return;
-    info->abFlag = -1;
-    info->version = RDSEX_TEXT_NONE;
-    info->length = 0;
-    info->complete = 0;
+    *info = RdsExTextInfo{abFlag, version, length, complete};
+}
+
+// Writes an ASCII view with its terminator; false when it does not fit.
+void copyAscii(std::string_view text, char *out, uint32_t size) {
+    const size_t n = text.size() < size ? text.size() : size - 1;
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+}
+
+// Positions of a text that are part of it: up to the first received end mark, else all.
+int textEnd(const tavrin::RadioText::View &t, int positions) {
+    for (int p = 0; p < positions; ++p)
+        if ((t.received & (uint64_t{1} << p)) != 0 && t.bytes[p] == tavrin::RadioText::kEndMark)
+            return p;
+    return positions;
 }
 
 }  // namespace
@@ -24,41 +59,71 @@ void emptyInfo(RdsExTextInfo *info) {
 extern "C" {
 
 TAVRIN_API uint32_t RdsExGetChangeCount(void) {
-    return 0;
+    return view().changes.load(std::memory_order_acquire);
 }
 
 TAVRIN_API int32_t RdsExGetStation(RdsExStation *station) {
     if (station == nullptr) return kFailed;
-    *station = RdsExStation{-1, -1, -1, -1, -1, -1, 0, 0};
+    const tavrin::StationSection s = view().station.read();
+    using K = tavrin::StationSection;
+    const auto known = [&](uint16_t bit, int32_t value) {
+        return (s.known & bit) != 0 ? value : -1;
+    };
+    *station = RdsExStation{known(K::kPi, s.pi),
+                            known(K::kPty, s.pty),
+                            known(K::kPty, s.tp),
+                            known(K::kTa, s.ta),
+                            known(K::kTa, s.musicSpeech),
+                            known(K::kDi, s.decoderInfo),
+                            s.groups,
+                            s.groupTypesSeen};
     return 0;
 }
 
 TAVRIN_API int32_t RdsExGetCountry(RdsExCountry *country) {
     if (country == nullptr) return kFailed;
-    *country = RdsExCountry{};
-    country->ecc = -1;
-    country->piCountry = -1;
+    const tavrin::StationSection s = view().station.read();
+    RdsExCountry c{};
+    c.ecc = (s.known & tavrin::StationSection::kEcc) != 0 ? s.ecc : -1;
+    c.piCountry = (s.known & tavrin::StationSection::kPi) != 0 ? s.pi >> 12 : -1;
+    if (c.ecc >= 0 && c.piCountry >= 0) {
+        const auto nibble = static_cast<uint8_t>(c.piCountry);
+        copyAscii(tavrin::rds::countryCode(s.ecc, nibble), c.iso, sizeof c.iso);
+        copyAscii(tavrin::rds::countryName(s.ecc, nibble), c.name, sizeof c.name);
+    }
+    *country = c;
     return 0;
 }
 
 TAVRIN_API int32_t RdsExGetLanguage(RdsExLanguage *language) {
     if (language == nullptr) return kFailed;
-    *language = RdsExLanguage{};
-    language->code = -1;
-    return 0;
-}
-
-TAVRIN_API int32_t RdsExGetCallLetters(char *letters, uint32_t size) {
-    if (letters == nullptr || size < RDSEX_CALL_LETTERS_SIZE) return kFailed;
-    letters[0] = 0;
+    const tavrin::StationSection s = view().station.read();
+    RdsExLanguage l{};
+    l.code = -1;
+    if ((s.known & tavrin::StationSection::kLanguage) != 0) {
+        l.code = s.language;
+        copyAscii(tavrin::rds::languageName(s.language), l.name, sizeof l.name);
+    }
+    *language = l;
     return 0;
 }
 
 TAVRIN_API int32_t RdsExCallLettersForPi(int32_t pi, char *letters, uint32_t size) {
     if (letters == nullptr || size < RDSEX_CALL_LETTERS_SIZE || pi < 0 || pi > 0xFFFF)
         return kFailed;
-    letters[0] = 0;
+    char storage[5] = {};
+    copyAscii(tavrin::rds::rbdsCallLetters(static_cast<uint16_t>(pi), storage), letters, size);
     return 0;
+}
+
+TAVRIN_API int32_t RdsExGetCallLetters(char *letters, uint32_t size) {
+    if (letters == nullptr || size < RDSEX_CALL_LETTERS_SIZE) return kFailed;
+    const tavrin::StationSection s = view().station.read();
+    if ((s.known & tavrin::StationSection::kPi) == 0) {
+        letters[0] = 0;
+        return 0;
+    }
+    return RdsExCallLettersForPi(s.pi, letters, size);
 }
 
 TAVRIN_API int32_t RdsExGetProgramTypeName(int32_t pty, int32_t table, int32_t length,
@@ -66,43 +131,83 @@ TAVRIN_API int32_t RdsExGetProgramTypeName(int32_t pty, int32_t table, int32_t l
     if (name == nullptr || pty < 0 || pty > 31) return kFailed;
     if (table != RDSEX_PTY_TABLE_RDS && table != RDSEX_PTY_TABLE_RBDS) return kFailed;
     if ((length != 8 && length != 16) || units < static_cast<uint32_t>(length) + 1) return kFailed;
-    writeEmpty(name);
+    const std::string_view text =
+        tavrin::rds::programTypeName(pty,
+                                     table == RDSEX_PTY_TABLE_RDS ? tavrin::rds::PtyNameTable::Rds
+                                                                  : tavrin::rds::PtyNameTable::Rbds,
+                                     length == 16);
+    size_t n = 0;
+    for (; n < text.size() && n < static_cast<size_t>(length); ++n)
+        name[n] = static_cast<RdsChar>(static_cast<unsigned char>(text[n]));
+    name[n] = 0;
     return 0;
 }
 
 TAVRIN_API int32_t RdsExGetProgramServiceName(RdsChar *name, uint32_t units, RdsExTextInfo *info) {
     if (name == nullptr || units < RDSEX_PS_UNITS) return kFailed;
-    writeEmpty(name);
-    emptyInfo(info);
+    const tavrin::ProgramName::View ps = view().names.read().ps;
+    const int32_t length =
+        ps.received == 0 ? convert(ps.bytes, 0, 0, name, units)
+                         : convert(ps.bytes, ps.received, tavrin::ProgramName::kChars, name, units);
+    setInfo(info, -1, RDSEX_TEXT_NONE, length, ps.received == 0xFF ? 1 : 0);
     return 0;
 }
 
 TAVRIN_API int32_t RdsExGetCompleteProgramServiceName(RdsChar *name, uint32_t units,
                                                       RdsExTextInfo *info) {
-    return RdsExGetProgramServiceName(name, units, info);
+    if (name == nullptr || units < RDSEX_PS_UNITS) return kFailed;
+    const tavrin::ProgramName::View ps = view().names.read().ps;
+    const int count = ps.hasComplete != 0 ? tavrin::ProgramName::kChars : 0;
+    const int32_t length = convert(ps.complete, ~uint64_t{0}, count, name, units);
+    setInfo(info, -1, RDSEX_TEXT_NONE, length, ps.hasComplete);
+    return 0;
 }
 
 TAVRIN_API int32_t RdsExGetRadioText(RdsChar *text, uint32_t units, RdsExTextInfo *info) {
     if (text == nullptr || units < RDSEX_TEXT_UNITS) return kFailed;
-    writeEmpty(text);
-    emptyInfo(info);
+    const tavrin::RadioText::View t = view().radioText.read();
+    if (t.received == 0) {
+        text[0] = 0;
+        setInfo(info, t.started != 0 ? t.abFlag : -1, t.started != 0 ? t.version : RDSEX_TEXT_NONE,
+                0, 0);
+        return 0;
+    }
+    const int positions =
+        t.version == 0 ? tavrin::RadioText::kChars : tavrin::RadioText::kChars / 2;
+    const int end = textEnd(t, positions);
+    const int shown = std::min(end, static_cast<int>(std::bit_width(t.received)));
+    const uint64_t wanted = end >= 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1;
+    const int32_t length = convert(t.bytes, t.received, shown, text, units);
+    setInfo(info, t.abFlag, t.version, length, (t.received & wanted) == wanted ? 1 : 0);
     return 0;
 }
 
 TAVRIN_API int32_t RdsExGetCompleteRadioText(RdsChar *text, uint32_t units, RdsExTextInfo *info) {
-    return RdsExGetRadioText(text, units, info);
+    if (text == nullptr || units < RDSEX_TEXT_UNITS) return kFailed;
+    const tavrin::RadioText::View t = view().radioText.read();
+    if (t.hasComplete == 0) {
+        text[0] = 0;
+        setInfo(info, -1, RDSEX_TEXT_NONE, 0, 0);
+        return 0;
+    }
+    const int32_t length = convert(t.complete, ~uint64_t{0}, t.completeLength, text, units);
+    setInfo(info, t.completeAbFlag, t.completeVersion, length, 1);
+    return 0;
 }
 
 TAVRIN_API int32_t RdsExGetPtyn(RdsChar *name, uint32_t units, RdsExTextInfo *info) {
     if (name == nullptr || units < RDSEX_PTYN_UNITS) return kFailed;
-    writeEmpty(name);
-    emptyInfo(info);
+    const tavrin::Ptyn::View p = view().names.read().ptyn;
+    const int count = p.received == 0 ? 0 : tavrin::Ptyn::kChars;
+    const int32_t length = convert(p.bytes, p.received, count, name, units);
+    setInfo(info, p.received == 0 ? -1 : p.abFlag, RDSEX_TEXT_NONE, length,
+            p.received == 0xFF ? 1 : 0);
     return 0;
 }
 
 TAVRIN_API int32_t RdsExGetAlternativeFrequencies(RdsExAfList *list) {
     if (list == nullptr) return kFailed;
-    *list = RdsExAfList{};
+    *list = view().alternativeFrequencies.read();
     return 0;
 }
 
@@ -130,28 +235,31 @@ TAVRIN_API int32_t RdsExGetRtPlus(RdsExRtPlus *rtPlus) {
 }
 
 TAVRIN_API int32_t RdsExGetRtPlusItem(int32_t contentType, RdsChar *text, uint32_t units) {
-    if (text == nullptr || units < RDSEX_TEXT_UNITS || contentType < 1 || contentType > 63)
+    if (text == nullptr || units < RDSEX_TEXT_UNITS || contentType < 1 ||
+        contentType >= kRtPlusTypes)
         return kFailed;
-    writeEmpty(text);
+    text[0] = 0;
     return 0;
 }
 
 TAVRIN_API int32_t RdsExGetRtPlusContentTypeName(int32_t type, char *name, uint32_t size) {
-    if (name == nullptr || size < RDSEX_RTPLUS_TYPE_NAME_SIZE || type < 0 || type > 63)
+    if (name == nullptr || size < RDSEX_RTPLUS_TYPE_NAME_SIZE || type < 0 || type >= kRtPlusTypes)
         return kFailed;
-    name[0] = 0;
+    copyAscii(tavrin::rds::rtPlusContentTypeName(static_cast<uint8_t>(type)), name, size);
     return 0;
 }
 
 TAVRIN_API int32_t RdsExGetBlockErrorRate(RdsExBlockErrorRate *rate) {
     if (rate == nullptr) return kFailed;
-    *rate = RdsExBlockErrorRate{0, 0};
+    const tavrin::BlockErrorRate::View q = view().quality.read();
+    *rate = RdsExBlockErrorRate{q.errored, q.counted};
     return 0;
 }
 
 TAVRIN_API int32_t RdsExGetClockTime(RdsExClockTime *clock) {
     if (clock == nullptr) return kFailed;
-    *clock = RdsExClockTime{0, 0, 0};
+    const tavrin::ClockSection c = view().clock.read();
+    *clock = RdsExClockTime{c.utcSeconds, c.localOffset, c.valid};
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "station_events.hpp"
 
+#include "full_decoder.hpp"
 #include "group_decoder.hpp"
 #include "rds_state.hpp"
 
@@ -18,6 +19,7 @@ void onFrequencyChange(uint32_t frequency, uint32_t reason) {
         s.stationPending.set(1);
     }
     fireCallback(RdsCbFrequencyBase + static_cast<int32_t>(reason));
+    fullDecoder().frequencyChange(frequency);
 }
 
 void onGroupBatch(const RdsGroupRecord *groups, uint32_t count) {
@@ -25,6 +27,7 @@ void onGroupBatch(const RdsGroupRecord *groups, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         const RdsGroupRecord &g = groups[i];
         decodeGroup(g.blockA, g.blockB, g.blockC, g.blockD, g.errorFlags);
+        fullDecoder().decode(g.blockA, g.blockB, g.blockC, g.blockD, g.errorFlags);
     }
 }
 

@@ -9,12 +9,12 @@
 namespace tavrin {
 
 // A new frequency: stores it, forgets the per-station counters and seen group types, then
-// announces RdsCbFrequencyBase + reason. The decoded names and values stay readable until the
-// next group, the new station's first, clears them all (decodeGroup).
+// announces RdsCbFrequencyBase + reason; then tells the full decoder. The decoded names and values
+// stay readable until the next group, the new station's first, clears them all (decodeGroup).
 void onFrequencyChange(uint32_t frequency, uint32_t reason);
 
 // Decodes the first count groups in array order, each with its error flags: nothing is taken
-// from an errored block.
+// from an errored block. Each group goes to the handset decoder, then to the full decoder.
 void onGroupBatch(const RdsGroupRecord *groups, uint32_t count);
 
 // Remembers the kind of the notification the pump fetched last (RdsDebug reads it).

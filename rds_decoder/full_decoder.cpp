@@ -1,0 +1,194 @@
+#include "full_decoder.hpp"
+
+#include <selvor.h>
+
+#include "bit_field.hpp"
+#include "utc_clock.hpp"
+
+namespace tavrin {
+namespace {
+
+// Block B, every group.
+constexpr unsigned kGroupCodeFirstBit = 11;
+constexpr unsigned kGroupCodeBits = 5;
+constexpr unsigned kTpBit = 10;
+constexpr unsigned kPtyFirstBit = 5;
+constexpr unsigned kPtyBits = 5;
+// Groups 0A, 0B, 15B.
+constexpr unsigned kTaBit = 4;
+constexpr unsigned kMusicSpeechBit = 3;
+constexpr unsigned kDiBit = 2;
+constexpr int32_t kLastDiSegment = 3;  // segment s carries DI bit d(3 - s)
+// Groups 2A, 2B, 10A.
+constexpr unsigned kTextAbBit = 4;
+// Group 1A block C.
+constexpr unsigned kVariantFirstBit = 12;
+constexpr int32_t kEccVariant = 0;
+constexpr int32_t kLanguageVariant = 3;
+
+bool clean(uint32_t errorFlags, uint32_t block) {
+    return (errorFlags & block) == 0;
+}
+
+}  // namespace
+
+FullDecoder &fullDecoder() {
+    static FullDecoder decoder;
+    return decoder;
+}
+
+void FullDecoder::frequencyChange(uint32_t kHz) {
+    af_.setTunedFrequency(kHz);
+    stationPending_ = true;
+}
+
+void FullDecoder::forgetStation() {
+    station_ = StationSection{};
+    programName_.clear();
+    ptyn_.clear();
+    radioText_.clear();
+    af_.clear();
+    quality_.clear();
+    clock_ = ClockSection{};
+    dirty_ = kAll;
+}
+
+void FullDecoder::publish() {
+    if (dirty_ & kStation) view_.station.publish(station_);
+    if (dirty_ & kNames) view_.names.publish(NamesSection{programName_.view(), ptyn_.view()});
+    if (dirty_ & kRadioText) view_.radioText.publish(radioText_.view());
+    if (dirty_ & kAf) view_.alternativeFrequencies.publish(af_.view());
+    if (dirty_ & kQuality) view_.quality.publish(quality_.view());
+    if (dirty_ & kClock) view_.clock.publish(clock_);
+    if (dirty_ != 0) view_.changed();
+    dirty_ = 0;
+}
+
+void FullDecoder::decode(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint16_t blockD,
+                         uint32_t errorFlags) {
+    if (stationPending_) {
+        stationPending_ = false;
+        forgetStation();
+    }
+    quality_.add(errorFlags);
+    dirty_ |= kQuality;
+
+    const bool aClean = clean(errorFlags, RDS_BLOCK_A_ERRORED);
+    const bool bClean = clean(errorFlags, RDS_BLOCK_B_ERRORED);
+    const bool cClean = clean(errorFlags, RDS_BLOCK_C_ERRORED);
+    const bool dClean = clean(errorFlags, RDS_BLOCK_D_ERRORED);
+    if (!bClean) {
+        publish();
+        return;
+    }
+    const int32_t groupCode = bitField(blockB, kGroupCodeFirstBit, kGroupCodeBits);
+    const int32_t type = groupCode >> 1;
+    const bool versionA = (groupCode & 1) == 0;
+
+    // The PI from block A; version B groups repeat it in block C, taken when block A is lost.
+    const bool piInC = !versionA && cClean;
+    if (aClean || piInC) {
+        const uint16_t pi = aClean ? blockA : blockC;
+        if ((station_.known & StationSection::kPi) == 0 || station_.pi != pi) {
+            station_.pi = pi;
+            station_.known |= StationSection::kPi;
+        }
+    }
+    station_.groups++;
+    station_.groupTypesSeen |= 1u << groupCode;
+    station_.pty = static_cast<uint8_t>(bitField(blockB, kPtyFirstBit, kPtyBits));
+    station_.tp = static_cast<uint8_t>(bitAt(blockB, kTpBit));
+    station_.known |= StationSection::kPty;
+    dirty_ |= kStation;
+
+    switch (type) {
+        case 0:
+            group0(blockB, blockC, blockD, versionA, cClean, dClean);
+            break;
+        case 1:
+            if (versionA && cClean) group1A(blockC);
+            break;
+        case 2:
+            group2(blockB, blockC, blockD, versionA, cClean, dClean);
+            break;
+        case 4:
+            if (versionA && cClean && dClean) group4A(blockB, blockC, blockD);
+            break;
+        case 10:
+            if (versionA) group10A(blockB, blockC, blockD, cClean, dClean);
+            break;
+        case 15:
+            if (!versionA) basicFlags(blockB);
+            break;
+        default:
+            break;
+    }
+    publish();
+}
+
+void FullDecoder::basicFlags(uint16_t blockB) {
+    station_.ta = static_cast<uint8_t>(bitAt(blockB, kTaBit));
+    station_.musicSpeech = static_cast<uint8_t>(bitAt(blockB, kMusicSpeechBit));
+    const int32_t segment = bitField(blockB, 0, 2);
+    const auto bit = static_cast<uint8_t>(1u << (kLastDiSegment - segment));
+    if (bitAt(blockB, kDiBit) != 0)
+        station_.decoderInfo |= bit;
+    else
+        station_.decoderInfo &= static_cast<uint8_t>(~bit);
+    station_.known |= StationSection::kTa | StationSection::kDi;
+}
+
+// Groups 0A and 0B: flags, PS segment; 0A block C carries AF codes.
+void FullDecoder::group0(uint16_t blockB, uint16_t blockC, uint16_t blockD, bool versionA,
+                         bool cClean, bool dClean) {
+    basicFlags(blockB);
+    if (dClean)
+        mark(programName_.segment(bitField(blockB, 0, 2), static_cast<uint8_t>(highByte(blockD)),
+                                  static_cast<uint8_t>(lowByte(blockD))),
+             kNames);
+    if (versionA && cClean)
+        mark(
+            af_.pair(static_cast<uint8_t>(highByte(blockC)), static_cast<uint8_t>(lowByte(blockC))),
+            kAf);
+}
+
+// Group 1A: ECC (variant 0) and language (variant 3) in block C.
+void FullDecoder::group1A(uint16_t blockC) {
+    const int32_t variant = bitField(blockC, kVariantFirstBit, 3);
+    const auto value = static_cast<uint8_t>(bitField(blockC, 0, 8));
+    if (variant == kEccVariant) {
+        station_.ecc = value;
+        station_.known |= StationSection::kEcc;
+    } else if (variant == kLanguageVariant) {
+        station_.language = value;
+        station_.known |= StationSection::kLanguage;
+    }
+}
+
+// Groups 2A (64 characters, blocks C and D) and 2B (32 characters, block D).
+void FullDecoder::group2(uint16_t blockB, uint16_t blockC, uint16_t blockD, bool versionA,
+                         bool cClean, bool dClean) {
+    const int32_t abFlag = bitAt(blockB, kTextAbBit);
+    const int32_t segment = bitField(blockB, 0, 4);
+    if (versionA)
+        mark(radioText_.segment2A(abFlag, segment, blockC, blockD, cClean, dClean), kRadioText);
+    else if (dClean)
+        mark(radioText_.segment2B(abFlag, segment, blockD), kRadioText);
+}
+
+// Group 4A: the clock time; an implausible one leaves the previous value.
+void FullDecoder::group4A(uint16_t blockB, uint16_t blockC, uint16_t blockD) {
+    const std::optional<UtcClock> clock = utcClock(blockB, blockC, blockD);
+    if (!clock) return;
+    clock_ = ClockSection{clock->utcSeconds, clock->localOffset, 1};
+    dirty_ |= kClock;
+}
+
+// Group 10A: PTYN.
+void FullDecoder::group10A(uint16_t blockB, uint16_t blockC, uint16_t blockD, bool cClean,
+                           bool dClean) {
+    mark(ptyn_.segment(bitAt(blockB, kTextAbBit), bitAt(blockB, 0), blockC, blockD, cClean, dClean),
+         kNames);
+}
+
+}  // namespace tavrin
