@@ -32,6 +32,7 @@ TEST(RdsText, CharactersBecomeUtf8UpToTheEnd) {
     EXPECT_EQ(unicodeToUtf8(u"\u010cRo Vltava \u20ac\u000a\u2016 ", 64),
               "\u010cRo Vltava \u20ac \u2016");
     EXPECT_EQ(unicodeToUtf8(u"Zeit f\u00fcr Musik", 6), "Zeit f");
+    EXPECT_EQ(unicodeToUtf8(u"a\u0085b\u007fc\u00a0", 64), "a b c\u00a0");
 }
 
 TEST(RdsText, NumbersAndTimes) {

@@ -40,11 +40,12 @@ std::string rdsToUtf8(const char16_t *text, size_t maxUnits) {
 std::string unicodeToUtf8(const char16_t *text, size_t maxUnits) {
     constexpr char16_t kFirstPrintable = 0x20;
     constexpr char16_t kDelete = 0x7F;
+    constexpr char16_t kFirstLatin1Printable = 0xA0;
     std::string out;
     for (size_t i = 0; i < maxUnits && text[i] != 0; ++i) {
         const char16_t c = text[i];
-        if (c < kFirstPrintable || c == kDelete) {
-            out.push_back(' ');  // a terminal would act on it
+        if (c < kFirstPrintable || (c >= kDelete && c < kFirstLatin1Printable)) {
+            out.push_back(' ');  // a terminal would act on it (C0, DEL, C1)
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             out.push_back('?');
         } else {
