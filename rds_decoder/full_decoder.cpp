@@ -53,6 +53,13 @@ void FullDecoder::forgetStation() {
     dirty_ = kAll;
 }
 
+void FullDecoder::reset() {
+    af_.setTunedFrequency(0);
+    stationPending_ = false;
+    forgetStation();
+    publish();
+}
+
 void FullDecoder::publish() {
     if (dirty_ & kStation) view_.station.publish(station_);
     if (dirty_ & kNames) view_.names.publish(NamesSection{programName_.view(), ptyn_.view()});

@@ -24,6 +24,9 @@ class FullDecoder {
     // block.
     void decode(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint16_t blockD,
                 uint32_t errorFlags);
+    // Back to the load-time state, published (the tuned frequency forgotten too). The
+    // library never calls it; tests start from it. Writer side.
+    void reset();
     const FullView &view() const { return view_; }
 
   private:

@@ -1,0 +1,246 @@
+// Real receptions through the full view, checked against what the RDS Spy reports of the
+// Czech sessions state (AF list, ECC, PTY, PS, radiotext) and against what is known of the
+// other stations.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <capture_facts.hpp>
+#include <filesystem>
+#include <fstream>
+#include <group_log.hpp>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utf16_format.hpp>
+#include <vector>
+
+#include "full_view_fixture.hpp"
+
+namespace rdstest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a client polling the full view saw over a whole reception.
+struct FullReception {
+    size_t groups = 0;
+    std::set<std::u16string> completeNames;
+    std::map<std::u16string, size_t> nameGroups;  // complete name -> groups it stood for
+    std::set<std::u16string> completeTexts;
+    std::set<int32_t> eccs;
+    RdsExStation station{};
+    RdsExAfList af{};
+    RdsExCountry country{};
+    RdsExBlockErrorRate rate{};
+    RdsExClockTime clock{};
+    std::set<int64_t> clockMinutes;  // UTC seconds of every plausible clock time
+};
+
+FullReception receive(const fs::path &file) {
+    tavrin::fullDecoder().reset();
+    FullReception r;
+    std::string error;
+    const std::optional<rdslog::GroupLog> log = rdslog::readGroupLog(file.string(), &error);
+    EXPECT_TRUE(log.has_value()) << error;
+    if (!log) return r;
+    constexpr uint32_t kErrored[4] = {RDS_BLOCK_A_ERRORED, RDS_BLOCK_B_ERRORED, RDS_BLOCK_C_ERRORED,
+                                      RDS_BLOCK_D_ERRORED};
+    uint32_t frequency = 0;
+    for (const rdslog::LoggedGroup &g : log->groups) {
+        if (g.frequencyKHz != 0 && g.frequencyKHz != frequency) {
+            frequency = g.frequencyKHz;
+            tavrin::onFrequencyChange(frequency, FM_REASON_TUNED);
+        }
+        // A block the receiver lost arrives flagged, as a stack reports an uncorrectable one.
+        uint32_t errorFlags = 0;
+        for (size_t k = 0; k < 4; ++k)
+            if ((g.missing & (1u << k)) != 0) errorFlags |= kErrored[k];
+        feed(Group{g.blocks[0], g.blocks[1], g.blocks[2], g.blocks[3]}, errorFlags);
+        ++r.groups;
+        const std::u16string name = exText(RdsExGetCompleteProgramServiceName);
+        r.completeNames.insert(name);
+        if (!name.empty()) ++r.nameGroups[name];
+        r.completeTexts.insert(exText(RdsExGetCompleteRadioText));
+        RdsExCountry country{};
+        RdsExGetCountry(&country);
+        r.eccs.insert(country.ecc);
+        RdsExClockTime clock{};
+        RdsExGetClockTime(&clock);
+        if (clock.valid != 0) r.clockMinutes.insert(clock.utcSeconds);
+    }
+    r.completeNames.erase(u"");
+    r.completeTexts.erase(u"");
+    r.eccs.erase(-1);
+    r.station = exStation();
+    r.af = exAfList();
+    RdsExGetCountry(&r.country);
+    RdsExGetBlockErrorRate(&r.rate);
+    RdsExGetClockTime(&r.clock);
+    return r;
+}
+
+// The statements of an RDS Spy report that the handset's report reader leaves out.
+struct ReportValues {
+    std::u16string ps;
+    std::vector<std::u16string> history;
+    int afCount = -1;             // "AF Method A:" "#N, ..."
+    std::vector<uint32_t> afKHz;  // as listed, in kHz
+    int ecc = -1;                 // -1: the report leaves ECC empty
+    int pty = -1;
+};
+
+std::optional<ReportValues> reportValues(const fs::path &capture) {
+    std::string error;
+    const std::optional<rdslog::SpyReport> report = captures::reportFor(capture, &error);
+    EXPECT_TRUE(error.empty()) << error;
+    if (!report) return std::nullopt;
+    ReportValues v;
+    v.ps = report->ps;
+    v.history = report->history;
+    const captures::StationFacts *facts = captures::factsFor(capture);
+    for (const fs::directory_entry &e : fs::directory_iterator(capture.parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(facts->filePrefix, 0) != 0 || !name.ends_with(".rdsspy-report.txt"))
+            continue;
+        std::ifstream in(e.path());
+        std::string line;
+        bool afNext = false;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (afNext) {
+                afNext = false;
+                std::istringstream list(line);
+                std::string item;
+                while (std::getline(list, item, ',')) {
+                    // "#5" then "90" "4 MHz": the report writes a decimal comma.
+                    if (item.starts_with("#")) {
+                        v.afCount = std::stoi(item.substr(1));
+                        continue;
+                    }
+                    std::string tenths;
+                    std::getline(list, tenths, ',');
+                    v.afKHz.push_back(
+                        static_cast<uint32_t>(std::stoi(item) * 1000 + std::stoi(tenths) * 100));
+                }
+            }
+            if (line.starts_with("AF Method A:")) afNext = true;
+            if (line.starts_with("ECC  = ") && line.size() > 7)
+                v.ecc = std::stoi(line.substr(7), nullptr, 16);
+            if (line.starts_with("PTY  = ")) {
+                const size_t open = line.rfind('(');
+                v.pty = std::stoi(line.substr(open + 1));
+            }
+        }
+    }
+    return v;
+}
+
+class FullCaptureTest : public FullViewTest {
+  protected:
+    void SetUp() override {
+        if (!fs::is_directory(FM_CAPTURE_DIR)) GTEST_SKIP() << "no captures at " FM_CAPTURE_DIR;
+        FullViewTest::SetUp();
+        platform::hooks::setDebugSink(nullptr);
+    }
+
+    std::optional<fs::path> capture(const char *prefix) {
+        for (const fs::path &f : captures::captureFiles(FM_CAPTURE_DIR))
+            if (f.filename().string().rfind(prefix, 0) == 0) return f;
+        return std::nullopt;
+    }
+};
+
+TEST_F(FullCaptureTest, EveryReceptionDecodesWithTheFullView) {
+    const std::vector<fs::path> files = captures::captureFiles(FM_CAPTURE_DIR);
+    ASSERT_EQ(files.size(), 17u);
+    for (const fs::path &file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const FullReception r = receive(file);
+        const captures::StationFacts *facts = captures::factsFor(file);
+        ASSERT_NE(facts, nullptr);
+        EXPECT_EQ(r.station.pi, facts->pi);
+        EXPECT_GT(r.station.groups, 0u);
+        // The name that stood longest is one the station sends. (A name changed in
+        // mid-cycle, or a corrupted block that passed the receiver's checks, makes a whole
+        // cycle of a name nobody sent: real air has both.)
+        ASSERT_FALSE(r.nameGroups.empty());
+        const auto longest =
+            std::max_element(r.nameGroups.begin(), r.nameGroups.end(),
+                             [](const auto &a, const auto &b) { return a.second < b.second; });
+        EXPECT_THAT(captures::stationNames(file), ::testing::Contains(longest->first))
+            << platform::toUtf8(longest->first.c_str());
+        for (const std::u16string &name : r.completeNames) EXPECT_EQ(name.size(), 8u);
+        for (const std::u16string &text : r.completeTexts) EXPECT_LE(text.size(), 64u);
+        EXPECT_EQ(r.rate.countedBlocks, 100);
+        EXPECT_LE(r.rate.erroredBlocks, r.rate.countedBlocks);
+        EXPECT_LE(r.af.count, RDSEX_AF_CAPACITY);
+    }
+}
+
+TEST_F(FullCaptureTest, CzechStationsMatchTheirReports) {
+    int reports = 0;
+    for (const fs::path &file : captures::captureFiles(FM_CAPTURE_DIR)) {
+        const std::optional<ReportValues> report = reportValues(file);
+        if (!report) continue;
+        ++reports;
+        SCOPED_TRACE(file.filename().string());
+        const FullReception r = receive(file);
+        // AF method A: the report's count, and its first that many frequencies (it lists
+        // further ones it picked up beyond the count).
+        ASSERT_GT(report->afCount, 0);
+        EXPECT_EQ(r.af.method, RDSEX_AF_METHOD_A);
+        EXPECT_EQ(r.af.announced, report->afCount);
+        EXPECT_EQ(r.af.complete, 1);
+        std::vector<uint32_t> expected(report->afKHz.begin(),
+                                       report->afKHz.begin() + report->afCount);
+        std::vector<uint32_t> got = frequencies(r.af);
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(r.station.programType, report->pty);
+        EXPECT_EQ(r.country.ecc, report->ecc);
+        if (report->ecc < 0) {
+            EXPECT_TRUE(r.eccs.empty());
+            EXPECT_STREQ(r.country.iso, "");  // never guessed from the PI
+        }
+        EXPECT_THAT(r.completeNames, ::testing::Contains(report->ps));
+        // The last complete radiotext is one of the report's history; the report cuts a
+        // text of 64 characters to 61 and "...".
+        bool inHistory = false;
+        for (const std::u16string &h : report->history) {
+            std::u16string text = exText(RdsExGetCompleteRadioText);
+            if (h.ends_with(u"..."))
+                inHistory |= text.rfind(h.substr(0, h.size() - 3), 0) == 0;
+            else
+                inHistory |=
+                    text == h ||
+                    text + std::u16string(h.size() - std::min(h.size(), text.size()), u' ') == h;
+        }
+        EXPECT_TRUE(inHistory);
+    }
+    EXPECT_EQ(reports, 3);
+}
+
+TEST_F(FullCaptureTest, ClockOfVltavaIsTheReportsUtcTime) {
+    const std::optional<fs::path> file = capture("CZ_232D_");
+    if (!file) GTEST_SKIP() << "CZ_232D capture absent";
+    const FullReception r = receive(*file);
+    // "UTC Time = 2020/08/21 (Fri) - 15:29", local 17:29.
+    EXPECT_THAT(r.clockMinutes, ::testing::Contains(1598023740));
+    EXPECT_EQ(r.clock.valid, 1);
+    EXPECT_EQ(r.clock.localOffset, 4);
+}
+
+TEST_F(FullCaptureTest, SwedishP2SendsVersionBGroups) {
+    const std::optional<fs::path> file = capture("SE_EC02_");
+    if (!file) GTEST_SKIP() << "SE_EC02 capture absent";
+    const FullReception r = receive(*file);
+    EXPECT_NE(r.station.groupTypesSeen & (1u << 1), 0u);  // 0B
+    EXPECT_THAT(r.completeNames, ::testing::Contains(u"SR P2   "));
+}
+
+}  // namespace
+}  // namespace rdstest

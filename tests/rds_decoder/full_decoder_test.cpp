@@ -1,0 +1,612 @@
+// The full view group by group, through its exports: what each group type leaves readable.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "full_view_fixture.hpp"
+
+namespace rdstest {
+namespace {
+
+struct Fed {
+    Group group;
+    uint32_t errorFlags = 0;
+};
+
+void feedAll(const std::vector<Fed> &groups) {
+    for (const Fed &f : groups) feed(f.group, f.errorFlags);
+}
+
+std::vector<Fed> nameSegments(const char *name, std::vector<int> order) {
+    std::vector<Fed> groups;
+    for (int s : order) groups.push_back({group0A(s, chars2(name[2 * s], name[2 * s + 1]))});
+    return groups;
+}
+
+std::vector<Fed> operator+(std::vector<Fed> a, const std::vector<Fed> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+using FullViewStartTest = FullViewTest;
+
+TEST_F(FullViewStartTest, EveryGetterReadsNothingYet) {
+    EXPECT_EQ(RdsExGetChangeCount(), RdsExGetChangeCount());
+    const RdsExStation s = exStation();
+    EXPECT_EQ(s.pi, -1);
+    EXPECT_EQ(s.programType, -1);
+    EXPECT_EQ(s.tp, -1);
+    EXPECT_EQ(s.ta, -1);
+    EXPECT_EQ(s.musicSpeech, -1);
+    EXPECT_EQ(s.decoderInfo, -1);
+    EXPECT_EQ(s.groups, 0u);
+    for (TextGetter getter : {RdsExGetProgramServiceName, RdsExGetCompleteProgramServiceName,
+                              RdsExGetRadioText, RdsExGetCompleteRadioText, RdsExGetPtyn}) {
+        RdsExTextInfo info{};
+        EXPECT_EQ(exText(getter, &info), u"");
+        EXPECT_EQ(info.abFlag, -1);
+        EXPECT_EQ(info.version, RDSEX_TEXT_NONE);
+        EXPECT_EQ(info.length, 0);
+        EXPECT_EQ(info.complete, 0);
+    }
+    const RdsExAfList af = exAfList();
+    EXPECT_EQ(af.method, RDSEX_AF_METHOD_NONE);
+    EXPECT_EQ(af.count, 0);
+    RdsExCountry country{};
+    ASSERT_EQ(RdsExGetCountry(&country), 0);
+    EXPECT_EQ(country.ecc, -1);
+    EXPECT_EQ(country.piCountry, -1);
+    EXPECT_STREQ(country.iso, "");
+    RdsExLanguage language{};
+    ASSERT_EQ(RdsExGetLanguage(&language), 0);
+    EXPECT_EQ(language.code, -1);
+    char letters[RDSEX_CALL_LETTERS_SIZE] = {'x'};
+    ASSERT_EQ(RdsExGetCallLetters(letters, sizeof letters), 0);
+    EXPECT_STREQ(letters, "");
+    RdsExBlockErrorRate rate{-1, -1};
+    ASSERT_EQ(RdsExGetBlockErrorRate(&rate), 0);
+    EXPECT_EQ(rate.erroredBlocks, 0);
+    EXPECT_EQ(rate.countedBlocks, 0);
+    RdsExClockTime clock{1, 1, 1};
+    ASSERT_EQ(RdsExGetClockTime(&clock), 0);
+    EXPECT_EQ(clock.valid, 0);
+    uint32_t count = 99;
+    EXPECT_EQ(RdsExGetOtherNetworks(nullptr, 0, &count), 0);
+    EXPECT_EQ(count, 0u);
+    count = 99;
+    EXPECT_EQ(RdsExGetOpenDataApplications(nullptr, 0, &count), 0);
+    EXPECT_EQ(count, 0u);
+    RdsExRtPlus rtPlus{};
+    ASSERT_EQ(RdsExGetRtPlus(&rtPlus), 0);
+    EXPECT_EQ(rtPlus.announced, 0);
+    EXPECT_EQ(rtPlus.running, -1);
+    EXPECT_EQ(rtPlus.itemCount, 0);
+}
+
+TEST_F(FullViewStartTest, MisusedArgumentsFailAndWriteNothing) {
+    RdsChar text[RDSEX_TEXT_UNITS];
+    char ascii[RDSEX_COUNTRY_NAME_SIZE];
+    struct Case {
+        const char *call;
+        int32_t result;
+    };
+    std::memset(text, 0x55, sizeof text);
+    std::memset(ascii, 0x55, sizeof ascii);
+    const Case cases[] = {
+        {"station NULL", RdsExGetStation(nullptr)},
+        {"country NULL", RdsExGetCountry(nullptr)},
+        {"language NULL", RdsExGetLanguage(nullptr)},
+        {"call letters NULL", RdsExGetCallLetters(nullptr, RDSEX_CALL_LETTERS_SIZE)},
+        {"call letters short", RdsExGetCallLetters(ascii, RDSEX_CALL_LETTERS_SIZE - 1)},
+        {"call letters for -1", RdsExCallLettersForPi(-1, ascii, RDSEX_CALL_LETTERS_SIZE)},
+        {"call letters for 0x10000",
+         RdsExCallLettersForPi(0x10000, ascii, RDSEX_CALL_LETTERS_SIZE)},
+        {"PTY 32", RdsExGetProgramTypeName(32, RDSEX_PTY_TABLE_RDS, 8, text, RDSEX_PTY_NAME_UNITS)},
+        {"PTY -1", RdsExGetProgramTypeName(-1, RDSEX_PTY_TABLE_RDS, 8, text, RDSEX_PTY_NAME_UNITS)},
+        {"PTY table 2", RdsExGetProgramTypeName(1, 2, 8, text, RDSEX_PTY_NAME_UNITS)},
+        {"PTY length 12",
+         RdsExGetProgramTypeName(1, RDSEX_PTY_TABLE_RDS, 12, text, RDSEX_PTY_NAME_UNITS)},
+        {"PTY 16 into 16", RdsExGetProgramTypeName(1, RDSEX_PTY_TABLE_RDS, 16, text, 16)},
+        {"PTY NULL", RdsExGetProgramTypeName(1, RDSEX_PTY_TABLE_RDS, 8, nullptr, 9)},
+        {"PS short", RdsExGetProgramServiceName(text, RDSEX_PS_UNITS - 1, nullptr)},
+        {"PS NULL", RdsExGetProgramServiceName(nullptr, RDSEX_PS_UNITS, nullptr)},
+        {"complete PS short",
+         RdsExGetCompleteProgramServiceName(text, RDSEX_PS_UNITS - 1, nullptr)},
+        {"RT short", RdsExGetRadioText(text, RDSEX_TEXT_UNITS - 1, nullptr)},
+        {"RT NULL", RdsExGetRadioText(nullptr, RDSEX_TEXT_UNITS, nullptr)},
+        {"complete RT short", RdsExGetCompleteRadioText(text, RDSEX_TEXT_UNITS - 1, nullptr)},
+        {"PTYN short", RdsExGetPtyn(text, RDSEX_PTYN_UNITS - 1, nullptr)},
+        {"AF NULL", RdsExGetAlternativeFrequencies(nullptr)},
+        {"EON NULL with room", RdsExGetOtherNetworks(nullptr, 1, nullptr)},
+        {"ODA NULL with room", RdsExGetOpenDataApplications(nullptr, 1, nullptr)},
+        {"RT+ NULL", RdsExGetRtPlus(nullptr)},
+        {"RT+ item 0", RdsExGetRtPlusItem(0, text, RDSEX_TEXT_UNITS)},
+        {"RT+ item 64", RdsExGetRtPlusItem(64, text, RDSEX_TEXT_UNITS)},
+        {"RT+ item short", RdsExGetRtPlusItem(1, text, RDSEX_TEXT_UNITS - 1)},
+        {"RT+ type name 64", RdsExGetRtPlusContentTypeName(64, ascii, sizeof ascii)},
+        {"RT+ type name short",
+         RdsExGetRtPlusContentTypeName(1, ascii, RDSEX_RTPLUS_TYPE_NAME_SIZE - 1)},
+        {"BLER NULL", RdsExGetBlockErrorRate(nullptr)},
+        {"clock NULL", RdsExGetClockTime(nullptr)},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.result, -1) << c.call;
+    for (uint16_t unit : text) EXPECT_EQ(unit, 0x5555);
+    for (char c : ascii) EXPECT_EQ(c, 0x55);
+}
+
+// Groups 0A and 0B: the name as it grows, and the name whose four segments came in one cycle.
+struct NameCase {
+    const char *what;
+    std::vector<Fed> groups;
+    std::u16string current, complete;
+    bool allReceived = !current.empty() && current.find(u' ') == current.npos;
+};
+
+class ProgramNameTest : public FullViewTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ProgramNameTest, CurrentAndCompleteName) {
+    const NameCase &c = GetParam();
+    feedAll(c.groups);
+    RdsExTextInfo info{};
+    EXPECT_EQ(exText(RdsExGetProgramServiceName, &info), c.current);
+    EXPECT_EQ(info.complete, c.allReceived ? 1 : 0);
+    RdsExTextInfo completeInfo{};
+    EXPECT_EQ(exText(RdsExGetCompleteProgramServiceName, &completeInfo), c.complete);
+    EXPECT_EQ(completeInfo.complete, c.complete.empty() ? 0 : 1);
+    EXPECT_EQ(completeInfo.length, static_cast<int32_t>(c.complete.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups0, ProgramNameTest,
+    ::testing::Values(
+        NameCase{"in order", nameSegments("ABCDEFGH", {0, 1, 2, 3}), u"ABCDEFGH", u"ABCDEFGH"},
+        NameCase{"any order in one cycle", nameSegments("ABCDEFGH", {0, 2, 3, 1}), u"ABCDEFGH",
+                 u"ABCDEFGH"},
+        NameCase{"one segment", nameSegments("ABCDEFGH", {1}), u"  CD    ", u""},
+        NameCase{"started in mid-cycle", nameSegments("ABCDEFGH", {2, 3, 0, 1}), u"ABCDEFGH", u""},
+        NameCase{"a repeated segment 0 restarts the cycle",
+                 nameSegments("ABCDEFGH", {0, 1, 0, 2, 3}), u"ABCDEFGH", u""},
+        NameCase{"errored block D",
+                 {{group0A(0, chars2('A', 'B'))},
+                  {group0A(1, chars2('C', 'D'))},
+                  {group0A(2, chars2('E', 'F')), RDS_BLOCK_D_ERRORED},
+                  {group0A(3, chars2('G', 'H'))}},
+                 u"ABCD  GH",
+                 u""},
+        NameCase{
+            "errored block B", {{group0A(0, chars2('A', 'B')), RDS_BLOCK_B_ERRORED}}, u"", u""},
+        NameCase{"a new name replaces the old",
+                 nameSegments("ABCDEFGH", {0, 1, 2, 3}) + nameSegments("12345678", {0, 1, 2, 3}),
+                 u"12345678", u"12345678"},
+        NameCase{"a new name half sent",
+                 nameSegments("ABCDEFGH", {0, 1, 2, 3}) + nameSegments("12345678", {0, 1}),
+                 u"1234EFGH", u"ABCDEFGH"},
+        NameCase{"0B",
+                 {{group0B(0, chars2('S', 'R'))},
+                  {group0B(1, chars2(' ', 'P'))},
+                  {group0B(2, chars2('2', ' '))},
+                  {group0B(3, chars2(' ', ' '))}},
+                 u"SR P2   ",
+                 u"SR P2   ",
+                 true}),
+    [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+// Groups 2A and 2B: the text being received and the last complete one.
+struct TextCase {
+    const char *what;
+    std::vector<Fed> groups;
+    std::u16string current;
+    int currentComplete;
+    std::u16string complete;
+    int version;  // of the current text
+};
+
+std::vector<Fed> textSegments(const char *text, std::vector<int> order, int abFlag = 0) {
+    std::vector<Fed> groups;
+    for (int s : order) groups.push_back({textSegment(text, s, abFlag)});
+    return groups;
+}
+
+std::vector<Fed> textSegments2B(const char *text, std::vector<int> order, int abFlag = 0) {
+    std::vector<Fed> groups;
+    for (int s : order) groups.push_back({textSegment2B(text, s, abFlag)});
+    return groups;
+}
+
+std::vector<int> range(int count) {
+    std::vector<int> r;
+    for (int i = 0; i < count; ++i) r.push_back(i);
+    return r;
+}
+
+constexpr const char *kHello = "Hello world\r    ";
+constexpr const char *kFull64 = "0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789ABCDEF";
+constexpr const char *kThirtyTwo = "Thirty-two characters, no ending";
+
+class RadioTextTest : public FullViewTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(RadioTextTest, CurrentAndCompleteText) {
+    const TextCase &c = GetParam();
+    feedAll(c.groups);
+    RdsExTextInfo info{};
+    EXPECT_EQ(exText(RdsExGetRadioText, &info), c.current) << c.what;
+    EXPECT_EQ(info.complete, c.currentComplete) << c.what;
+    EXPECT_EQ(info.version, c.version) << c.what;
+    EXPECT_EQ(info.length, static_cast<int32_t>(c.current.size()));
+    RdsExTextInfo completeInfo{};
+    EXPECT_EQ(exText(RdsExGetCompleteRadioText, &completeInfo), c.complete) << c.what;
+    EXPECT_EQ(completeInfo.complete, c.complete.empty() ? 0 : 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups2, RadioTextTest,
+    ::testing::Values(
+        TextCase{"ended by 0x0D", textSegments(kHello, {0, 1, 2}), u"Hello world", 1,
+                 u"Hello world", RDSEX_TEXT_FROM_2A},
+        TextCase{"a gap", textSegments(kHello, {0, 2}), u"Hell    rld", 0, u"", RDSEX_TEXT_FROM_2A},
+        TextCase{"all 64 positions", textSegments(kFull64, range(16)),
+                 u"0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789ABCDEF", 1,
+                 u"0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789ABCDEF",
+                 RDSEX_TEXT_FROM_2A},
+        TextCase{"one cycle of a short text", textSegments(kThirtyTwo, range(8)),
+                 u"Thirty-two characters, no ending", 0, u"", RDSEX_TEXT_FROM_2A},
+        TextCase{"two cycles alike",
+                 textSegments(kThirtyTwo, range(8)) + textSegments(kThirtyTwo, range(8)) +
+                     textSegments(kThirtyTwo, {0}),
+                 u"Thirty-two characters, no ending", 0, u"Thirty-two characters, no ending",
+                 RDSEX_TEXT_FROM_2A},
+        TextCase{"an A/B change starts a new text and keeps the complete one",
+                 textSegments(kHello, {0, 1, 2}) + textSegments("Nice", {0}, 1), u"Nice", 0,
+                 u"Hello world", RDSEX_TEXT_FROM_2A},
+        TextCase{"errored block C",
+                 {{textSegment(kHello, 0, 0)},
+                  {textSegment(kHello, 1, 0), RDS_BLOCK_C_ERRORED},
+                  {textSegment(kHello, 2, 0)}},
+                 u"Hell  wo"
+                 u"rld",
+                 0,
+                 u"",
+                 RDSEX_TEXT_FROM_2A},
+        TextCase{"2B: all 32 positions", textSegments2B(kThirtyTwo, range(16)),
+                 u"Thirty-two characters, no ending", 1, u"Thirty-two characters, no ending",
+                 RDSEX_TEXT_FROM_2B},
+        TextCase{"2B: ended by 0x0D", textSegments2B(kHello, range(6)), u"Hello world", 1,
+                 u"Hello world", RDSEX_TEXT_FROM_2B},
+        TextCase{"2B after 2A starts a new text",
+                 textSegments(kHello, {0, 1, 2}) + textSegments2B("Hi\r ", {0, 1}), u"Hi", 1, u"Hi",
+                 RDSEX_TEXT_FROM_2B}),
+    [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+// Group 10A: PTYN, two segments of four, cleared by its A/B flag.
+TEST_F(FullViewTest, PtynGrowsAndItsFlagClearsIt) {
+    struct Step {
+        Group group;
+        std::u16string name;
+        int complete, abFlag;
+    };
+    const Step steps[] = {
+        {ptynSegment("Football", 1, 0), u"    ball", 0, 0},
+        {ptynSegment("Football", 0, 0), u"Football", 1, 0},
+        {ptynSegment("Jazz    ", 0, 1), u"Jazz    ", 0, 1},
+    };
+    for (const Step &s : steps) {
+        feed(s.group);
+        RdsExTextInfo info{};
+        EXPECT_EQ(exText(RdsExGetPtyn, &info), s.name);
+        EXPECT_EQ(info.complete, s.complete);
+        EXPECT_EQ(info.abFlag, s.abFlag);
+    }
+}
+
+// Group 0A block C: alternative frequencies (the worked examples of the AF code reference
+// and the edges of how a list ends and restarts).
+struct AfCase {
+    const char *what;
+    uint32_t tunedKHz;
+    std::vector<std::pair<int, int>> pairs;
+    int method, announced, complete;
+    uint32_t tuningKHz;
+    std::vector<uint32_t> kHz;
+    std::vector<uint8_t> flags;
+};
+
+class AlternativeFrequencyTest : public FullViewTest,
+                                 public ::testing::WithParamInterface<AfCase> {};
+
+TEST_P(AlternativeFrequencyTest, List) {
+    const AfCase &c = GetParam();
+    if (c.tunedKHz != 0) tavrin::onFrequencyChange(c.tunedKHz, FM_REASON_TUNED);
+    for (const auto &[first, second] : c.pairs) feed(afPair(first, second));
+    const RdsExAfList list = exAfList();
+    EXPECT_EQ(list.method, c.method) << c.what;
+    EXPECT_EQ(list.announced, c.announced) << c.what;
+    EXPECT_EQ(list.complete, c.complete) << c.what;
+    EXPECT_EQ(list.tuningKHz, c.tuningKHz) << c.what;
+    EXPECT_EQ(frequencies(list), c.kHz) << c.what;
+    EXPECT_EQ(flags(list), c.flags) << c.what;
+}
+
+constexpr uint8_t kRegional = RDSEX_AF_REGIONAL;
+constexpr uint8_t kLfMf = RDSEX_AF_LF_MF;
+const std::vector<std::pair<int, int>> kMethodBExample = {{230, 18}, {18, 75},  {18, 142},
+                                                          {13, 18},  {151, 18}, {18, 15}};
+const std::vector<std::pair<int, int>> kMethodBSecondList = {
+    {228, 120}, {120, 30}, {120, 40}, {50, 120}};
+
+std::vector<std::pair<int, int>> operator+(std::vector<std::pair<int, int>> a,
+                                           const std::vector<std::pair<int, int>> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Group0A, AlternativeFrequencyTest,
+    ::testing::Values(AfCase{"worked example A",
+                             0,
+                             {{229, 12}, {95, 140}, {201, 250}, {24, 205}},
+                             RDSEX_AF_METHOD_A,
+                             5,
+                             1,
+                             0,
+                             {88700, 97000, 101500, 107600, 603},
+                             {0, 0, 0, 0, kLfMf}},
+                      AfCase{"worked example B, tuned to 89.3 MHz",
+                             89300,
+                             kMethodBExample + kMethodBSecondList,
+                             RDSEX_AF_METHOD_B,
+                             5,
+                             1,
+                             89300,
+                             {95000, 101700, 88800, 102600, 89000},
+                             {0, 0, 0, kRegional, kRegional}},
+                      AfCase{"worked example B, tuned to 99.5 MHz",
+                             99500,
+                             kMethodBExample + kMethodBSecondList,
+                             RDSEX_AF_METHOD_B,
+                             3,
+                             1,
+                             99500,
+                             {90500, 91500, 92500},
+                             {kRegional, kRegional, 0}},
+                      AfCase{"method B with no frequency known: the first list",
+                             0,
+                             kMethodBSecondList + kMethodBExample,
+                             RDSEX_AF_METHOD_B,
+                             3,
+                             1,
+                             99500,
+                             {90500, 91500, 92500},
+                             {kRegional, kRegional, 0}},
+                      AfCase{"method B split into two lists of one tuning frequency",
+                             89300,
+                             std::vector<std::pair<int, int>>{
+                                 {227, 18}, {18, 75}, {18, 142}, {226, 18}, {13, 18}},
+                             RDSEX_AF_METHOD_B,
+                             1,
+                             1,
+                             89300,
+                             {95000, 101700, 88800},
+                             {0, 0, 0}},
+                      AfCase{"a list being collected",
+                             0,
+                             {{229, 12}, {95, 140}},
+                             RDSEX_AF_METHOD_A,
+                             5,
+                             0,
+                             0,
+                             {88700, 97000, 101500},
+                             {0, 0, 0}},
+                      AfCase{"a restart keeps the complete list",
+                             0,
+                             {{227, 1}, {2, 3}, {227, 4}, {5, 205}},
+                             RDSEX_AF_METHOD_A,
+                             3,
+                             1,
+                             0,
+                             {87600, 87700, 87800},
+                             {0, 0, 0}},
+                      AfCase{"the next complete list replaces it",
+                             0,
+                             {{227, 1}, {2, 3}, {227, 4}, {5, 6}},
+                             RDSEX_AF_METHOD_A,
+                             3,
+                             1,
+                             0,
+                             {87900, 88000, 88100},
+                             {0, 0, 0}},
+                      AfCase{"an even count ends with a filler",
+                             0,
+                             {{228, 1}, {2, 3}, {4, 205}},
+                             RDSEX_AF_METHOD_A,
+                             4,
+                             1,
+                             0,
+                             {87600, 87700, 87800, 87900},
+                             {0, 0, 0, 0}},
+                      AfCase{"one AF", 0, {{225, 100}}, RDSEX_AF_METHOD_A, 1, 1, 0, {97500}, {0}},
+                      AfCase{"no AF exists", 0, {{224, 205}}, RDSEX_AF_METHOD_A, 0, 1, 0, {}, {}},
+                      AfCase{"codes before the first count code",
+                             0,
+                             {{12, 95}, {140, 201}},
+                             RDSEX_AF_METHOD_NONE,
+                             0,
+                             0,
+                             0,
+                             {},
+                             {}},
+                      AfCase{"not assigned codes add nothing",
+                             0,
+                             {{227, 210}, {1, 255}, {2, 3}},
+                             RDSEX_AF_METHOD_A,
+                             3,
+                             1,
+                             0,
+                             {87600, 87700, 87800},
+                             {0, 0, 0}}),
+    [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(FullViewTest, AnErroredBlockCCarriesNoAf) {
+    feed(afPair(225, 12), RDS_BLOCK_C_ERRORED);
+    EXPECT_EQ(exAfList().method, RDSEX_AF_METHOD_NONE);
+    feed(afPair(225, 12));
+    EXPECT_EQ(frequencies(exAfList()), std::vector<uint32_t>{88700});
+}
+
+// Group 1A: ECC (variant 0) and language (variant 3); other variants change neither.
+TEST_F(FullViewTest, Group1AVariantsGiveEccAndLanguage) {
+    struct Step {
+        uint16_t blockC;
+        int32_t ecc, language;
+    };
+    const Step steps[] = {
+        {0x1044, -1, -1},                                                  // variant 1 (TMC)
+        {0x00E2, 0xE2, -1},   {0x300B, 0xE2, 0x0B}, {0x20E3, 0xE2, 0x0B},  // variant 2 (paging)
+        {0x00E0, 0xE0, 0x0B},
+    };
+    for (const Step &s : steps) {
+        feed(anyGroup(1, 0, 0, s.blockC, 0));
+        RdsExCountry country{};
+        RdsExLanguage language{};
+        ASSERT_EQ(RdsExGetCountry(&country), 0);
+        ASSERT_EQ(RdsExGetLanguage(&language), 0);
+        EXPECT_EQ(country.ecc, s.ecc) << std::hex << s.blockC;
+        EXPECT_EQ(country.piCountry, kTestPi >> 12);
+        EXPECT_EQ(language.code, s.language) << std::hex << s.blockC;
+    }
+    feed(anyGroup(1, 0, 0, 0x00E1, 0), RDS_BLOCK_C_ERRORED);
+    RdsExCountry country{};
+    ASSERT_EQ(RdsExGetCountry(&country), 0);
+    EXPECT_EQ(country.ecc, 0xE0);
+}
+
+// Group 4A: the clock as one UTC value, only when plausible.
+struct ClockCase {
+    const char *what;
+    int32_t mjd;
+    int hour, minute, offset;
+    int valid;
+    int64_t utcSeconds;
+};
+
+class ClockValueTest : public FullViewTest, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(ClockValueTest, PlausibleOrLeftAlone) {
+    const ClockCase &c = GetParam();
+    feed(group4A(59082, 15, 29, 4));  // 2020-08-21 15:29 UTC, a valid value first
+    feed(group4A(c.mjd, c.hour, c.minute, c.offset));
+    RdsExClockTime clock{};
+    ASSERT_EQ(RdsExGetClockTime(&clock), 0);
+    EXPECT_EQ(clock.valid, 1);
+    if (c.valid) {
+        EXPECT_EQ(clock.utcSeconds, c.utcSeconds) << c.what;
+        EXPECT_EQ(clock.localOffset, c.offset) << c.what;
+    } else {
+        EXPECT_EQ(clock.utcSeconds, 1598023740) << c.what;  // the first value stays
+        EXPECT_EQ(clock.localOffset, 4) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Group4A, ClockValueTest,
+    ::testing::Values(ClockCase{"a summer evening", 59082, 15, 29, 4, 1, 1598023740},
+                      ClockCase{"first day of the range", 15079, 0, 0, 0, 1, -2203891200},
+                      ClockCase{"last minute of the range", 88127, 23, 59, -31, 1, 4107542340},
+                      ClockCase{"offset +15.5 h", 59082, 0, 0, 31, 1, 1597968000},
+                      ClockCase{"hour 24", 59082, 24, 0, 0, 0, 0},
+                      ClockCase{"hour 28", 59082, 28, 10, 2, 0, 0},
+                      ClockCase{"minute 60", 59082, 12, 60, 0, 0, 0},
+                      ClockCase{"day before the range", 15078, 12, 0, 0, 0, 0},
+                      ClockCase{"day after the range", 88128, 12, 0, 0, 0, 0}),
+    [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(FullViewTest, ClockNeedsCleanBlocks) {
+    feed(group4A(59082, 15, 29, 4), RDS_BLOCK_D_ERRORED);
+    RdsExClockTime clock{};
+    ASSERT_EQ(RdsExGetClockTime(&clock), 0);
+    EXPECT_EQ(clock.valid, 0);
+}
+
+// The block error rate over the last 100 blocks.
+TEST_F(FullViewTest, BlockErrorRateCountsTheLastHundredBlocks) {
+    struct Step {
+        int groups;
+        uint32_t errorFlags;
+        int32_t errored, counted;
+    };
+    const Step steps[] = {
+        {10, 0, 0, 40},
+        {5, RDS_BLOCK_A_ERRORED, 5, 60},
+        {10, 0, 5, 100},
+        {5, RDS_BLOCK_C_ERRORED | RDS_BLOCK_D_ERRORED, 15, 100},
+        {20, 0, 10, 100},  // the A errors have left the window
+        {25, 0, 0, 100},
+        {25, RDS_BLOCK_A_ERRORED | RDS_BLOCK_B_ERRORED | RDS_BLOCK_C_ERRORED | RDS_BLOCK_D_ERRORED,
+         100, 100},
+    };
+    for (const Step &s : steps) {
+        for (int i = 0; i < s.groups; ++i) feed(group0A(0, chars2('A', 'B')), s.errorFlags);
+        RdsExBlockErrorRate rate{};
+        ASSERT_EQ(RdsExGetBlockErrorRate(&rate), 0);
+        EXPECT_EQ(rate.erroredBlocks, s.errored);
+        EXPECT_EQ(rate.countedBlocks, s.counted);
+    }
+}
+
+// The station section: PI, flags, and the clearing at a new station's first group.
+TEST_F(FullViewTest, StationFlagsFromBlockB) {
+    feed(group0A(3, chars2('A', 'B'), {.tp = 1, .pty = 10, .ta = 1, .ms = 1, .di = 1}));
+    feed(group0A(0, chars2('A', 'B'), {.tp = 1, .pty = 10, .ta = 1, .ms = 1, .di = 1}));
+    const RdsExStation s = exStation();
+    EXPECT_EQ(s.pi, kTestPi);
+    EXPECT_EQ(s.programType, 10);
+    EXPECT_EQ(s.tp, 1);
+    EXPECT_EQ(s.ta, 1);
+    EXPECT_EQ(s.musicSpeech, 1);
+    EXPECT_EQ(s.decoderInfo, 0x9);  // d0 from segment 3, d3 from segment 0
+    EXPECT_EQ(s.groups, 2u);
+    EXPECT_EQ(s.groupTypesSeen, 1u);
+}
+
+TEST_F(FullViewTest, VersionBGroupsGiveThePiWhenBlockAIsLost) {
+    feed(group0B(0, chars2('S', 'R'), 0xEC02), RDS_BLOCK_A_ERRORED);
+    EXPECT_EQ(exStation().pi, 0xEC02);
+    feed(group0A(0, chars2('S', 'R'), {}, 0xEC02), RDS_BLOCK_A_ERRORED);
+    EXPECT_EQ(exStation().pi, 0xEC02);
+    Group corrupted = group0B(0, chars2('S', 'R'), 0xEC02);
+    corrupted[2] = 0x1234;  // block A wins over block C
+    feed(corrupted);
+    EXPECT_EQ(exStation().pi, 0xEC02);
+    EXPECT_EQ(exStation().groupTypesSeen, 3u);
+}
+
+TEST_F(FullViewTest, ANewStationsFirstGroupClearsEverything) {
+    feedAll(nameSegments("ABCDEFGH", {0, 1, 2, 3}));
+    feed(afPair(225, 12));
+    feed(group4A(59082, 15, 29, 4));
+    feed(ptynSegment("Football", 0, 0));
+    feed(textSegment(kHello, 0, 0));
+    const uint32_t before = RdsExGetChangeCount();
+    tavrin::onFrequencyChange(95000, FM_REASON_TUNED);
+    EXPECT_EQ(exText(RdsExGetCompleteProgramServiceName), u"ABCDEFGH");  // until the next group
+    EXPECT_EQ(RdsExGetChangeCount(), before);
+    feed(anyGroup(8, 0, 0, 0, 0), RDS_BLOCK_A_ERRORED);
+    EXPECT_GT(RdsExGetChangeCount(), before);
+    for (TextGetter getter : {RdsExGetProgramServiceName, RdsExGetCompleteProgramServiceName,
+                              RdsExGetRadioText, RdsExGetCompleteRadioText, RdsExGetPtyn})
+        EXPECT_EQ(exText(getter), u"");
+    EXPECT_EQ(exAfList().count, 0);
+    EXPECT_EQ(exStation().pi, -1);
+    EXPECT_EQ(exStation().groups, 1u);
+    RdsExClockTime clock{};
+    ASSERT_EQ(RdsExGetClockTime(&clock), 0);
+    EXPECT_EQ(clock.valid, 0);
+    RdsExBlockErrorRate rate{};
+    ASSERT_EQ(RdsExGetBlockErrorRate(&rate), 0);
+    EXPECT_EQ(rate.countedBlocks, 4);
+    EXPECT_EQ(rate.erroredBlocks, 1);
+}
+
+}  // namespace
+}  // namespace rdstest
