@@ -14,8 +14,10 @@ else()
 endif()
 include(GoogleTest)
 
-# The folder of real captures beside the project, absent in a user's clone.
+# The folder of real captures beside the project, absent in a user's clone; likewise the RDS
+# reference tables that the decoder's tables are checked against.
 get_filename_component(FM_CAPTURE_DIR "${CMAKE_SOURCE_DIR}/../shared/rds-captures" ABSOLUTE)
+get_filename_component(FM_RDS_REFERENCE_DIR "${CMAKE_SOURCE_DIR}/../shared/rds-reference" ABSOLUTE)
 
 # Where the project's libraries are built: DLLs are run-time files, beside the programs.
 if(WIN32)
@@ -31,6 +33,7 @@ function(fm_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE FM_CAPTURE_DIR="${FM_CAPTURE_DIR}"
+                                             FM_RDS_REFERENCE_DIR="${FM_RDS_REFERENCE_DIR}"
                                              FM_LIB_DIR="${FM_LIB_DIR}")
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     # Under the emulator (Wine) the tests are listed when CTest runs them, not while

@@ -214,23 +214,61 @@ TAVRIN_API int32_t RdsExGetAlternativeFrequencies(RdsExAfList *list) {
 TAVRIN_API int32_t RdsExGetOtherNetworks(RdsExOtherNetwork *networks, uint32_t capacity,
                                          uint32_t *count) {
     if (networks == nullptr && capacity != 0) return kFailed;
-    if (count != nullptr) *count = 0;
+    const tavrin::rds::OtherNetworks eon = view().otherNetworks.read();
+    const size_t held = std::min<size_t>(eon.count(), RDSEX_EON_CAPACITY);
+    for (size_t i = 0; i < held && i < capacity; ++i) {
+        const tavrin::rds::OtherNetwork &n = eon.at(i);
+        RdsExOtherNetwork out{};
+        out.pi = n.pi;
+        out.programType = n.pty;
+        out.tp = n.tp;
+        out.ta = n.ta;
+        out.pin = n.hasPin != 0 ? n.pin : -1;
+        out.psReceived = n.psReceived;
+        if (n.psReceived != 0)
+            convert(n.psBytes, n.psReceived, tavrin::ProgramName::kChars, out.ps, RDSEX_PS_UNITS);
+        out.afCount = std::min<int32_t>(n.afCount, RDSEX_EON_AF_CAPACITY);
+        std::copy_n(n.afKHz, out.afCount, out.afKHz);
+        out.mappedCount = std::min<int32_t>(n.mappedCount, RDSEX_EON_MAPPED_CAPACITY);
+        for (int32_t m = 0; m < out.mappedCount; ++m)
+            out.mapped[m] = RdsExMappedFrequency{n.mapped[m].tunedKHz, n.mapped[m].otherKHz};
+        networks[i] = out;
+    }
+    if (count != nullptr) *count = static_cast<uint32_t>(held);
     return 0;
 }
 
 TAVRIN_API int32_t RdsExGetOpenDataApplications(RdsExOdaAnnouncement *applications,
                                                 uint32_t capacity, uint32_t *count) {
     if (applications == nullptr && capacity != 0) return kFailed;
-    if (count != nullptr) *count = 0;
+    const tavrin::rds::OpenDataApps apps = view().openData.read().applications;
+    const size_t held = std::min<size_t>(apps.count(), RDSEX_ODA_CAPACITY);
+    for (size_t i = 0; i < held && i < capacity; ++i) {
+        const tavrin::rds::OdaAnnouncement &a = apps.at(i);
+        applications[i] = RdsExOdaAnnouncement{a.aid, a.groupCode, a.message};
+    }
+    if (count != nullptr) *count = static_cast<uint32_t>(held);
     return 0;
 }
 
 TAVRIN_API int32_t RdsExGetRtPlus(RdsExRtPlus *rtPlus) {
     if (rtPlus == nullptr) return kFailed;
-    std::memset(rtPlus, 0, sizeof *rtPlus);
-    rtPlus->groupCode = -1;
-    rtPlus->running = -1;
-    rtPlus->toggle = -1;
+    const tavrin::rds::RtPlus r = view().openData.read().rtPlus;
+    RdsExRtPlus out{};
+    out.announced = r.announced() ? 1 : 0;
+    out.groupCode = r.announced() ? r.groupCode() : -1;
+    out.running = r.hasTags() ? (r.running() ? 1 : 0) : -1;
+    out.toggle = r.hasTags() ? r.toggle() : -1;
+    const size_t items = std::min<size_t>(r.itemCount(), RDSEX_RTPLUS_ITEM_CAPACITY);
+    for (size_t i = 0; i < items; ++i) {
+        const tavrin::rds::RtPlusItem &item = r.item(i);
+        out.items[i].contentType = item.contentType;
+        const size_t units = std::min<size_t>(item.units, RDSEX_TEXT_UNITS - 1);
+        std::copy_n(item.text, units, out.items[i].text);
+        out.items[i].text[units] = 0;
+    }
+    out.itemCount = static_cast<int32_t>(items);
+    *rtPlus = out;
     return 0;
 }
 
@@ -238,7 +276,11 @@ TAVRIN_API int32_t RdsExGetRtPlusItem(int32_t contentType, RdsChar *text, uint32
     if (text == nullptr || units < RDSEX_TEXT_UNITS || contentType < 1 ||
         contentType >= kRtPlusTypes)
         return kFailed;
-    text[0] = 0;
+    const tavrin::rds::RtPlus r = view().openData.read().rtPlus;
+    const tavrin::rds::RtPlusItem *item = r.find(static_cast<uint8_t>(contentType));
+    const size_t n = item == nullptr ? 0 : std::min<size_t>(item->units, RDSEX_TEXT_UNITS - 1);
+    if (item != nullptr) std::copy_n(item->text, n, text);
+    text[n] = 0;
     return 0;
 }
 

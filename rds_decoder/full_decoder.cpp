@@ -2,7 +2,10 @@
 
 #include <selvor.h>
 
+#include <iterator>
+
 #include "bit_field.hpp"
+#include "reference_tables.hpp"
 #include "utc_clock.hpp"
 
 namespace tavrin {
@@ -50,6 +53,9 @@ void FullDecoder::forgetStation() {
     af_.clear();
     quality_.clear();
     clock_ = ClockSection{};
+    otherNetworks_.clear();
+    openData_.applications.clear();
+    openData_.rtPlus.clear();
     dirty_ = kAll;
 }
 
@@ -67,6 +73,8 @@ void FullDecoder::publish() {
     if (dirty_ & kAf) view_.alternativeFrequencies.publish(af_.view());
     if (dirty_ & kQuality) view_.quality.publish(quality_.view());
     if (dirty_ & kClock) view_.clock.publish(clock_);
+    if (dirty_ & kOtherNetworks) view_.otherNetworks.publish(otherNetworks_);
+    if (dirty_ & kOpenData) view_.openData.publish(openData_);
     if (dirty_ != 0) view_.changed();
     dirty_ = 0;
 }
@@ -124,12 +132,28 @@ void FullDecoder::decode(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint
         case 10:
             if (versionA) group10A(blockB, blockC, blockD, cClean, dClean);
             break;
+        case 3:
+            if (versionA)
+                mark(openData_.applications.decode(blockA, blockB, blockC, blockD, errorFlags),
+                     kOpenData);
+            break;
+        case 14:
+            mark(otherNetworks_.decode(blockA, blockB, blockC, blockD, errorFlags), kOtherNetworks);
+            break;
         case 15:
             if (!versionA) basicFlags(blockB);
             break;
         default:
             break;
     }
+    // RT+ reads the A/B flag of 2A/2B, its announcement in 3A and the group 3A names.
+    rds::RtPlus &rtPlus = openData_.rtPlus;
+    const bool rtPlusGroup =
+        type == 2 || type == 3 || (rtPlus.announced() && groupCode == rtPlus.groupCode());
+    bool rtPlusChanged = false;
+    if (rtPlusGroup) rtPlusChanged = rtPlus.decode(blockA, blockB, blockC, blockD, errorFlags);
+    if (rtPlus.announced() && (rtPlusChanged || (dirty_ & kRadioText) != 0)) refreshRtPlus();
+    mark(rtPlusChanged, kOpenData);
     publish();
 }
 
@@ -189,6 +213,16 @@ void FullDecoder::group4A(uint16_t blockB, uint16_t blockC, uint16_t blockD) {
     if (!clock) return;
     clock_ = ClockSection{clock->utcSeconds, clock->localOffset, 1};
     dirty_ |= kClock;
+}
+
+void FullDecoder::refreshRtPlus() {
+    const RadioText::View &text = radioText_.view();
+    char16_t units[RadioText::kChars + 1];
+    size_t length = 0;
+    if (text.hasComplete != 0)
+        length = rds::decodeText(text.complete, text.completeLength, units, std::size(units));
+    const int32_t abFlag = text.hasComplete != 0 ? text.completeAbFlag : -1;
+    mark(openData_.rtPlus.refreshItems(units, length, abFlag), kOpenData);
 }
 
 // Group 10A: PTYN.

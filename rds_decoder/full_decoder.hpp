@@ -9,6 +9,7 @@
 #include "alternative_frequencies.hpp"
 #include "block_error_rate.hpp"
 #include "full_view.hpp"
+#include "other_networks.hpp"
 #include "program_name.hpp"
 #include "ptyn.hpp"
 #include "radio_text.hpp"
@@ -38,7 +39,9 @@ class FullDecoder {
         kAf = 1 << 3,
         kQuality = 1 << 4,
         kClock = 1 << 5,
-        kAll = (1 << 6) - 1,
+        kOtherNetworks = 1 << 6,
+        kOpenData = 1 << 7,
+        kAll = (1 << 8) - 1,
     };
 
     void forgetStation();
@@ -55,6 +58,8 @@ class FullDecoder {
                 bool dClean);
     void group4A(uint16_t blockB, uint16_t blockC, uint16_t blockD);
     void group10A(uint16_t blockB, uint16_t blockC, uint16_t blockD, bool cClean, bool dClean);
+    // RT+ items follow the complete radiotext they point into.
+    void refreshRtPlus();
 
     FullView view_;
     StationSection station_{};
@@ -64,6 +69,8 @@ class FullDecoder {
     AlternativeFrequencies af_;
     BlockErrorRate quality_;
     ClockSection clock_{};
+    rds::OtherNetworks otherNetworks_;
+    OdaSection openData_{};
     uint32_t dirty_ = 0;
     bool stationPending_ = false;
 };

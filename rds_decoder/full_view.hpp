@@ -9,10 +9,13 @@
 #include <cstdint>
 
 #include "block_error_rate.hpp"
+#include "open_data_apps.hpp"
+#include "other_networks.hpp"
 #include "program_name.hpp"
 #include "ptyn.hpp"
 #include "published.hpp"
 #include "radio_text.hpp"
+#include "rt_plus.hpp"
 
 namespace tavrin {
 
@@ -42,6 +45,12 @@ struct NamesSection {
     Ptyn::View ptyn;
 };
 
+// The open data applications of 3A and RadioText Plus, which 3A announces.
+struct OdaSection {
+    rds::OpenDataApps applications;
+    rds::RtPlus rtPlus;
+};
+
 struct ClockSection {
     int64_t utcSeconds;
     int32_t localOffset;
@@ -53,6 +62,8 @@ struct FullView {
     Published<NamesSection> names;
     Published<RadioText::View> radioText;
     Published<RdsExAfList> alternativeFrequencies;
+    Published<rds::OtherNetworks> otherNetworks;
+    Published<OdaSection> openData;
     Published<BlockErrorRate::View> quality;
     Published<ClockSection> clock;
     std::atomic<uint32_t> changes{0};

@@ -37,7 +37,17 @@ struct FullReception {
     RdsExBlockErrorRate rate{};
     RdsExClockTime clock{};
     std::set<int64_t> clockMinutes;  // UTC seconds of every plausible clock time
+    std::set<std::pair<std::u16string, std::u16string>> songs;  // RT+ title and artist
+    std::vector<RdsExOtherNetwork> otherNetworks;
+    std::vector<RdsExOdaAnnouncement> applications;
+    RdsExRtPlus rtPlus{};
 };
+
+std::u16string rtPlusItem(int32_t contentType) {
+    char16_t text[RDSEX_TEXT_UNITS] = {};
+    EXPECT_EQ(RdsExGetRtPlusItem(contentType, text, RDSEX_TEXT_UNITS), 0);
+    return text;
+}
 
 FullReception receive(const fs::path &file) {
     tavrin::fullDecoder().reset();
@@ -70,7 +80,30 @@ FullReception receive(const fs::path &file) {
         RdsExClockTime clock{};
         RdsExGetClockTime(&clock);
         if (clock.valid != 0) r.clockMinutes.insert(clock.utcSeconds);
+        // The items of a running programme item, from one consistent read.
+        RdsExRtPlus rtPlus{};
+        RdsExGetRtPlus(&rtPlus);
+        std::u16string title, artist;
+        for (int32_t i = 0; i < rtPlus.itemCount; ++i) {
+            if (rtPlus.items[i].contentType == RDSEX_RTPLUS_ITEM_TITLE)
+                title = rtPlus.items[i].text;
+            if (rtPlus.items[i].contentType == RDSEX_RTPLUS_ITEM_ARTIST)
+                artist = rtPlus.items[i].text;
+        }
+        if (rtPlus.running == 1 && (!title.empty() || !artist.empty()))
+            r.songs.insert({title, artist});
+        if (!title.empty()) {
+            EXPECT_EQ(rtPlusItem(RDSEX_RTPLUS_ITEM_TITLE), title);
+        }
     }
+    uint32_t count = 0;
+    r.otherNetworks.resize(RDSEX_EON_CAPACITY);
+    EXPECT_EQ(RdsExGetOtherNetworks(r.otherNetworks.data(), RDSEX_EON_CAPACITY, &count), 0);
+    r.otherNetworks.resize(count);
+    r.applications.resize(RDSEX_ODA_CAPACITY);
+    EXPECT_EQ(RdsExGetOpenDataApplications(r.applications.data(), RDSEX_ODA_CAPACITY, &count), 0);
+    r.applications.resize(count);
+    RdsExGetRtPlus(&r.rtPlus);
     r.completeNames.erase(u"");
     r.completeTexts.erase(u"");
     r.eccs.erase(-1);
@@ -240,6 +273,73 @@ TEST_F(FullCaptureTest, SwedishP2SendsVersionBGroups) {
     const FullReception r = receive(*file);
     EXPECT_NE(r.station.groupTypesSeen & (1u << 1), 0u);  // 0B
     EXPECT_THAT(r.completeNames, ::testing::Contains(u"SR P2   "));
+}
+
+// Its report: "EON 1: PI = 232F, PS = R-ZURNAL, TP = 1 TA = 0, PTY = Information / Sports (3)".
+TEST_F(FullCaptureTest, VltavaNamesRadiozurnalAmongItsOtherNetworks) {
+    const std::optional<fs::path> file = capture("CZ_232D_");
+    if (!file) GTEST_SKIP() << "CZ_232D capture absent";
+    const FullReception r = receive(*file);
+    const auto zurnal = std::find_if(r.otherNetworks.begin(), r.otherNetworks.end(),
+                                     [](const RdsExOtherNetwork &n) { return n.pi == 0x232F; });
+    ASSERT_NE(zurnal, r.otherNetworks.end());
+    EXPECT_EQ(std::u16string(zurnal->ps), u"R-ZURNAL");
+    EXPECT_EQ(zurnal->psReceived, 0xFFu);
+    EXPECT_EQ(zurnal->tp, 1);
+    EXPECT_EQ(zurnal->ta, 0);
+    EXPECT_EQ(zurnal->programType, 3);
+    // A smaller buffer gets the first networks and the whole count.
+    RdsExOtherNetwork first{};
+    uint32_t count = 0;
+    ASSERT_EQ(RdsExGetOtherNetworks(&first, 1, &count), 0);
+    EXPECT_EQ(count, r.otherNetworks.size());
+    EXPECT_EQ(first.pi, r.otherNetworks.front().pi);
+}
+
+// The songs as their radiotexts and RT+ tags carry them (see the RT+ tests of the same
+// receptions), read through the exports.
+TEST_F(FullCaptureTest, RadioTextPlusTitlesAndArtists) {
+    using Song = std::pair<std::u16string, std::u16string>;
+    struct Case {
+        const char *capture;
+        int groupCode;
+        std::set<Song> songs;
+    };
+    const Case cases[] = {
+        {"AT_A959_", 22, {{u"Bolero", u"FANCY"}}},
+        {"IT_5218_", 24, {{u"MEDELLIN", u"MADONNA FEAT.MALUMA"}}},
+        {"US_4569_",
+         26,
+         {{u"Another One Bites The Dust", u"Queen"}, {u"Blurry", u"Puddle Of Mudd"}}},
+        {"PL_3ABC_", 24, {}},  // announces RT+, tags nothing but DUMMY_CLASS
+    };
+    int decoded = 0;
+    for (const Case &c : cases) {
+        const std::optional<fs::path> file = capture(c.capture);
+        if (!file) continue;
+        ++decoded;
+        SCOPED_TRACE(c.capture);
+        const FullReception r = receive(*file);
+        EXPECT_EQ(r.songs, c.songs);
+        EXPECT_EQ(r.rtPlus.announced, 1);
+        EXPECT_EQ(r.rtPlus.groupCode, c.groupCode);
+        const auto rtPlus =
+            std::find_if(r.applications.begin(), r.applications.end(),
+                         [](const RdsExOdaAnnouncement &a) { return a.aid == RDSEX_AID_RTPLUS; });
+        ASSERT_NE(rtPlus, r.applications.end());
+        EXPECT_EQ(rtPlus->groupCode, c.groupCode);
+    }
+    if (decoded == 0) GTEST_SKIP() << "captures absent";
+}
+
+TEST_F(FullCaptureTest, KufxAnnouncesThreeApplications) {
+    const std::optional<fs::path> file = capture("US_4569_");
+    if (!file) GTEST_SKIP() << "US_4569 capture absent";
+    const FullReception r = receive(*file);
+    std::vector<std::pair<uint32_t, int32_t>> apps;
+    for (const RdsExOdaAnnouncement &a : r.applications) apps.push_back({a.aid, a.groupCode});
+    EXPECT_EQ(apps, (std::vector<std::pair<uint32_t, int32_t>>{
+                        {0xC3B0, 22}, {0xCD46, 16}, {0x4BD7, 26}}));
 }
 
 }  // namespace
