@@ -43,9 +43,9 @@ enum Op : uint8_t {
 };
 }  // namespace sync_input
 
-// group_decoder_fuzzer: a flags byte, then nine bytes per group: blocks A to D (big-endian),
-// then a byte whose bits 0 to 3 mark blocks A to D errored, bits 4 and 5 pick the reason of a
-// retune and bit 7 retunes before the group.
+// group_decoder_fuzzer and full_decoder_fuzzer: a flags byte, then nine bytes per group: blocks A
+// to D (big-endian), then a byte whose bits 0 to 3 mark blocks A to D errored, bits 4 and 5 pick
+// the reason of a retune and bit 7 retunes before the group.
 namespace decoder_input {
 inline constexpr uint8_t kFlagCallback = 0x01;  // a client callback is registered
 inline constexpr uint8_t kFlagDebugger = 0x02;  // a debugger listens

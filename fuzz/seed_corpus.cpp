@@ -306,8 +306,8 @@ int main(int argc, char **argv) {
     }
     const fs::path captures = argv[1];
     const fs::path out = argv[2];
-    const char *targets[] = {"rds_sync_fuzzer", "stack_event_fuzzer", "group_decoder_fuzzer",
-                             "group_log_fuzzer", "station_file_fuzzer"};
+    const char *targets[] = {"rds_sync_fuzzer",     "stack_event_fuzzer", "group_decoder_fuzzer",
+                             "full_decoder_fuzzer", "group_log_fuzzer",   "station_file_fuzzer"};
     for (const char *t : targets) fs::create_directories(out / t);
     fs::create_directories(out / "stations");
     stationSeeds(out / "station_file_fuzzer", out / "stations");
@@ -338,6 +338,7 @@ int main(int argc, char **argv) {
         stackEventSeed(out / "stack_event_fuzzer", name, log->groups, tick);
         tick += 0x2000u;
         decoderSeed(out / "group_decoder_fuzzer", name, log->groups);
+        decoderSeed(out / "full_decoder_fuzzer", name, log->groups);  // the same input format
     }
     return 0;
 }

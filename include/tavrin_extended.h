@@ -228,7 +228,9 @@ TAVRIN_API uint32_t RdsExGetChangeCount(void);
 /* ---- Station section ---- */
 
 /* Copies the current station's PI and flags into station (see RdsExStation: -1 for what has
- * not arrived). Returns 0, or -1 when station is NULL (nothing written). */
+ * not arrived). The group count comes from the reception quality section, which changes with
+ * every group; the rest from the station section. Returns 0, or -1 when station is NULL
+ * (nothing written). */
 TAVRIN_API int32_t RdsExGetStation(RdsExStation *station);
 
 /* The country of the current station: its ECC (group 1A variant 0) and the country that ECC

@@ -2,14 +2,12 @@
 
 #include <selvor.h>
 
-#include <bit>
-
 namespace tavrin {
 
 void BlockErrorRate::add(uint32_t errorFlags) {
-    constexpr uint32_t kAnyBlock =
-        RDS_BLOCK_A_ERRORED | RDS_BLOCK_B_ERRORED | RDS_BLOCK_C_ERRORED | RDS_BLOCK_D_ERRORED;
-    const auto errored = static_cast<uint8_t>(std::popcount(errorFlags & kAnyBlock));
+    const auto errored = static_cast<uint8_t>(
+        ((errorFlags & RDS_BLOCK_A_ERRORED) != 0) + ((errorFlags & RDS_BLOCK_B_ERRORED) != 0) +
+        ((errorFlags & RDS_BLOCK_C_ERRORED) != 0) + ((errorFlags & RDS_BLOCK_D_ERRORED) != 0));
     if (view_.counted == kBlocks)
         view_.errored = static_cast<uint8_t>(view_.errored - history_[next_]);
     else

@@ -54,6 +54,11 @@ int textEnd(const tavrin::RadioText::View &t, int positions) {
     return positions;
 }
 
+// A small field whose negative values all mean "unknown".
+int32_t orUnknown(int8_t value) {
+    return value < 0 ? -1 : static_cast<uint8_t>(value);
+}
+
 }  // namespace
 
 extern "C" {
@@ -65,6 +70,7 @@ TAVRIN_API uint32_t RdsExGetChangeCount(void) {
 TAVRIN_API int32_t RdsExGetStation(RdsExStation *station) {
     if (station == nullptr) return kFailed;
     const tavrin::StationSection s = view().station.read();
+    const uint32_t groups = view().quality.read().groups;
     using K = tavrin::StationSection;
     const auto known = [&](uint16_t bit, int32_t value) {
         return (s.known & bit) != 0 ? value : -1;
@@ -75,7 +81,7 @@ TAVRIN_API int32_t RdsExGetStation(RdsExStation *station) {
                             known(K::kTa, s.ta),
                             known(K::kTa, s.musicSpeech),
                             known(K::kDi, s.decoderInfo),
-                            s.groups,
+                            groups,
                             s.groupTypesSeen};
     return 0;
 }
@@ -220,9 +226,9 @@ TAVRIN_API int32_t RdsExGetOtherNetworks(RdsExOtherNetwork *networks, uint32_t c
         const tavrin::rds::OtherNetwork &n = eon.at(i);
         RdsExOtherNetwork out{};
         out.pi = n.pi;
-        out.programType = n.pty;
-        out.tp = n.tp;
-        out.ta = n.ta;
+        out.programType = orUnknown(n.pty);
+        out.tp = orUnknown(n.tp);
+        out.ta = orUnknown(n.ta);
         out.pin = n.hasPin != 0 ? n.pin : -1;
         out.psReceived = n.psReceived;
         if (n.psReceived != 0)
@@ -293,7 +299,7 @@ TAVRIN_API int32_t RdsExGetRtPlusContentTypeName(int32_t type, char *name, uint3
 
 TAVRIN_API int32_t RdsExGetBlockErrorRate(RdsExBlockErrorRate *rate) {
     if (rate == nullptr) return kFailed;
-    const tavrin::BlockErrorRate::View q = view().quality.read();
+    const tavrin::BlockErrorRate::View q = view().quality.read().errorRate;
     *rate = RdsExBlockErrorRate{q.errored, q.counted};
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <selvor.h>
 
 #include <iterator>
+#include <type_traits>
 
 #include "bit_field.hpp"
 #include "reference_tables.hpp"
@@ -35,6 +36,9 @@ bool clean(uint32_t errorFlags, uint32_t block) {
 
 }  // namespace
 
+// Nothing to destroy at exit: a pump still running then, or a late getter, finds it intact.
+static_assert(std::is_trivially_destructible_v<FullDecoder>);
+
 FullDecoder &fullDecoder() {
     static FullDecoder decoder;
     return decoder;
@@ -51,11 +55,12 @@ void FullDecoder::forgetStation() {
     ptyn_.clear();
     radioText_.clear();
     af_.clear();
-    quality_.clear();
+    quality_ = Quality{};
     clock_ = ClockSection{};
     otherNetworks_.clear();
     openData_.applications.clear();
     openData_.rtPlus.clear();
+    rtPlusTextSerial_ = radioText_.completeSerial();
     dirty_ = kAll;
 }
 
@@ -71,7 +76,8 @@ void FullDecoder::publish() {
     if (dirty_ & kNames) view_.names.publish(NamesSection{programName_.view(), ptyn_.view()});
     if (dirty_ & kRadioText) view_.radioText.publish(radioText_.view());
     if (dirty_ & kAf) view_.alternativeFrequencies.publish(af_.view());
-    if (dirty_ & kQuality) view_.quality.publish(quality_.view());
+    if (dirty_ & kQuality)
+        view_.quality.publish(QualitySection{quality_.groups, quality_.rate.view()});
     if (dirty_ & kClock) view_.clock.publish(clock_);
     if (dirty_ & kOtherNetworks) view_.otherNetworks.publish(otherNetworks_);
     if (dirty_ & kOpenData) view_.openData.publish(openData_);
@@ -85,7 +91,7 @@ void FullDecoder::decode(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint
         stationPending_ = false;
         forgetStation();
     }
-    quality_.add(errorFlags);
+    quality_.rate.add(errorFlags);
     dirty_ |= kQuality;
 
     const bool aClean = clean(errorFlags, RDS_BLOCK_A_ERRORED);
@@ -103,18 +109,14 @@ void FullDecoder::decode(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint
     // The PI from block A; version B groups repeat it in block C, taken when block A is lost.
     const bool piInC = !versionA && cClean;
     if (aClean || piInC) {
-        const uint16_t pi = aClean ? blockA : blockC;
-        if ((station_.known & StationSection::kPi) == 0 || station_.pi != pi) {
-            station_.pi = pi;
-            station_.known |= StationSection::kPi;
-        }
+        setStation(station_.pi, aClean ? blockA : blockC);
+        setStation(station_.known, static_cast<uint16_t>(station_.known | StationSection::kPi));
     }
-    station_.groups++;
-    station_.groupTypesSeen |= 1u << groupCode;
-    station_.pty = static_cast<uint8_t>(bitField(blockB, kPtyFirstBit, kPtyBits));
-    station_.tp = static_cast<uint8_t>(bitAt(blockB, kTpBit));
-    station_.known |= StationSection::kPty;
-    dirty_ |= kStation;
+    ++quality_.groups;
+    setStation(station_.groupTypesSeen, station_.groupTypesSeen | 1u << groupCode);
+    setStation(station_.pty, static_cast<uint8_t>(bitField(blockB, kPtyFirstBit, kPtyBits)));
+    setStation(station_.tp, static_cast<uint8_t>(bitAt(blockB, kTpBit)));
+    setStation(station_.known, static_cast<uint16_t>(station_.known | StationSection::kPty));
 
     switch (type) {
         case 0:
@@ -152,21 +154,22 @@ void FullDecoder::decode(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint
         type == 2 || type == 3 || (rtPlus.announced() && groupCode == rtPlus.groupCode());
     bool rtPlusChanged = false;
     if (rtPlusGroup) rtPlusChanged = rtPlus.decode(blockA, blockB, blockC, blockD, errorFlags);
-    if (rtPlus.announced() && (rtPlusChanged || (dirty_ & kRadioText) != 0)) refreshRtPlus();
+    if (rtPlus.announced() && (rtPlusChanged || radioText_.completeSerial() != rtPlusTextSerial_))
+        refreshRtPlus();
     mark(rtPlusChanged, kOpenData);
     publish();
 }
 
 void FullDecoder::basicFlags(uint16_t blockB) {
-    station_.ta = static_cast<uint8_t>(bitAt(blockB, kTaBit));
-    station_.musicSpeech = static_cast<uint8_t>(bitAt(blockB, kMusicSpeechBit));
+    setStation(station_.ta, static_cast<uint8_t>(bitAt(blockB, kTaBit)));
+    setStation(station_.musicSpeech, static_cast<uint8_t>(bitAt(blockB, kMusicSpeechBit)));
     const int32_t segment = bitField(blockB, 0, 2);
     const auto bit = static_cast<uint8_t>(1u << (kLastDiSegment - segment));
-    if (bitAt(blockB, kDiBit) != 0)
-        station_.decoderInfo |= bit;
-    else
-        station_.decoderInfo &= static_cast<uint8_t>(~bit);
-    station_.known |= StationSection::kTa | StationSection::kDi;
+    setStation(station_.decoderInfo,
+               static_cast<uint8_t>(bitAt(blockB, kDiBit) != 0 ? station_.decoderInfo | bit
+                                                               : station_.decoderInfo & ~bit));
+    setStation(station_.known,
+               static_cast<uint16_t>(station_.known | StationSection::kTa | StationSection::kDi));
 }
 
 // Groups 0A and 0B: flags, PS segment; 0A block C carries AF codes.
@@ -188,11 +191,12 @@ void FullDecoder::group1A(uint16_t blockC) {
     const int32_t variant = bitField(blockC, kVariantFirstBit, 3);
     const auto value = static_cast<uint8_t>(bitField(blockC, 0, 8));
     if (variant == kEccVariant) {
-        station_.ecc = value;
-        station_.known |= StationSection::kEcc;
+        setStation(station_.ecc, value);
+        setStation(station_.known, static_cast<uint16_t>(station_.known | StationSection::kEcc));
     } else if (variant == kLanguageVariant) {
-        station_.language = value;
-        station_.known |= StationSection::kLanguage;
+        setStation(station_.language, value);
+        setStation(station_.known,
+                   static_cast<uint16_t>(station_.known | StationSection::kLanguage));
     }
 }
 
@@ -216,6 +220,7 @@ void FullDecoder::group4A(uint16_t blockB, uint16_t blockC, uint16_t blockD) {
 }
 
 void FullDecoder::refreshRtPlus() {
+    rtPlusTextSerial_ = radioText_.completeSerial();
     const RadioText::View &text = radioText_.view();
     char16_t units[RadioText::kChars + 1];
     size_t length = 0;

@@ -49,6 +49,13 @@ class FullDecoder {
     void mark(bool changed, Section section) {
         if (changed) dirty_ |= section;
     }
+    // The station section is published only when a field of it changes.
+    template <typename T>
+    void setStation(T &field, T value) {
+        if (field == value) return;
+        field = value;
+        dirty_ |= kStation;
+    }
 
     void basicFlags(uint16_t blockB);  // 0A, 0B, 15B: TA, M/S, DI
     void group0(uint16_t blockB, uint16_t blockC, uint16_t blockD, bool versionA, bool cClean,
@@ -67,10 +74,14 @@ class FullDecoder {
     Ptyn ptyn_;
     RadioText radioText_;
     AlternativeFrequencies af_;
-    BlockErrorRate quality_;
+    struct Quality {
+        BlockErrorRate rate;
+        uint32_t groups = 0;  // with a clean block B, on this station
+    } quality_;
     ClockSection clock_{};
     rds::OtherNetworks otherNetworks_;
     OdaSection openData_{};
+    uint32_t rtPlusTextSerial_ = 0;  // the complete radiotext RT+ items were last built from
     uint32_t dirty_ = 0;
     bool stationPending_ = false;
 };

@@ -29,7 +29,6 @@ struct StationSection {
         kEcc = 1 << 4,
         kLanguage = 1 << 5,
     };
-    uint32_t groups;          // groups decoded (block B clean) on this station
     uint32_t groupTypesSeen;  // bit (type * 2 + version)
     uint16_t known;           // Known bits
     uint16_t pi;
@@ -38,6 +37,12 @@ struct StationSection {
     uint8_t ecc;
     uint8_t language;
     uint8_t spare;
+};
+
+// Changes with every group: the block error rate and the groups counted on this station.
+struct QualitySection {
+    uint32_t groups;  // groups decoded (block B clean)
+    BlockErrorRate::View errorRate;
 };
 
 struct NamesSection {
@@ -64,7 +69,7 @@ struct FullView {
     Published<RdsExAfList> alternativeFrequencies;
     Published<rds::OtherNetworks> otherNetworks;
     Published<OdaSection> openData;
-    Published<BlockErrorRate::View> quality;
+    Published<QualitySection> quality;
     Published<ClockSection> clock;
     std::atomic<uint32_t> changes{0};
 

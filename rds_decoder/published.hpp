@@ -4,8 +4,10 @@
 // The one writer makes the sequence odd, stores the value's words and makes it even again;
 // a reader copies the words out between two loads of the same even sequence and retries
 // otherwise. Every access to the storage is atomic, so a copy torn by a concurrent write is
-// merely discarded, never a data race; the fences order the word accesses against the
-// sequence (writer: odd store, release fence, words; reader: words, acquire fence, recheck).
+// merely discarded, never a data race. The orders keep the words inside their section: each
+// word is stored with release order, so the odd sequence before it is seen first; each word
+// is loaded with acquire order, so the second look at the sequence comes after them. (On x86
+// both are plain moves; no fence is needed, and ThreadSanitizer follows every step.)
 #pragma once
 
 #include <atomic>
@@ -31,8 +33,7 @@ class Published {
         std::memcpy(words, &value, sizeof(T));
         const uint32_t start = sequence_.load(std::memory_order_relaxed);
         sequence_.store(start + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        for (size_t i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_relaxed);
+        for (size_t i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_release);
         sequence_.store(start + 2, std::memory_order_release);
     }
 
@@ -43,8 +44,7 @@ class Published {
             const uint32_t before = sequence_.load(std::memory_order_acquire);
             if ((before & 1u) == 0) {
                 for (size_t i = 0; i < kWords; ++i)
-                    words[i] = words_[i].load(std::memory_order_relaxed);
-                std::atomic_thread_fence(std::memory_order_acquire);
+                    words[i] = words_[i].load(std::memory_order_acquire);
                 if (sequence_.load(std::memory_order_relaxed) == before) break;
             }
             // A writer that lost its processor gets it back sooner when readers stop spinning.

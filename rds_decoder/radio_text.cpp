@@ -53,6 +53,7 @@ bool RadioText::setComplete(int length) {
     view_.completeAbFlag = view_.abFlag;
     view_.completeVersion = view_.version;
     view_.hasComplete = 1;
+    ++completeSerial_;
     return true;
 }
 

@@ -36,6 +36,8 @@ class RadioText {
     bool segment2B(int abFlag, int segment, uint16_t blockD);
     void clear() { *this = RadioText(); }
     const View &view() const { return view_; }
+    // Grows whenever the complete text changes (its users redo their work only then).
+    uint32_t completeSerial() const { return completeSerial_; }
 
   private:
     // Starts a new text when the flag or the version differs from the current one; true when
@@ -53,6 +55,7 @@ class RadioText {
     uint16_t usedSegments_ = 0;   // segments received since the text started
     uint8_t lastCycle_[kChars] = {};
     int lastCycleLength_ = -1;  // bytes of the last whole cycle; -1 none
+    uint32_t completeSerial_ = 0;
 };
 
 }  // namespace tavrin

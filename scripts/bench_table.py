@@ -77,6 +77,12 @@ RULES = [
     ("rds_decoder_bench", r"BM_DecodeGroupNullSink", [
         ("tavrin decoder, debugger dropping lines", per_item_ns, "ns/group",
          "BM_Libv4l2rds", "libv4l2rds, same groups", per_item_ns)]),
+    ("rds_decoder_bench", r"BM_FullDecoder", [
+        ("tavrin full decoder", per_item_ns, "ns/group",
+         "BM_Libv4l2rds", "libv4l2rds, same groups", per_item_ns)]),
+    ("rds_decoder_bench", r"BM_HandsetAndFullDecoder", [
+        ("tavrin handset + full decoder (the pump)", per_item_ns, "ns/group",
+         "BM_Libv4l2rds", "libv4l2rds, same groups", per_item_ns)]),
     ("fm_stack_sim_bench", r"BM_GenerateGroups", [
         ("simulator: generate a group", per_item_ns, "ns/group", None, None, None)]),
     ("fm_stack_sim_bench", r"BM_StreamBytes/(\d+)", [

@@ -1,5 +1,6 @@
 // Groups per second of decodeGroup over the BR-KLASSIK reception: with no debugger attached
-// (the handset's usual case), with a debugger that drops every line, and, for scale, Debian's
+// (the handset's usual case), with a debugger that drops every line; the full decoder alone
+// and both decoders one after the other, as the pump runs them; and, for scale, Debian's
 // libv4l2rds decoding the same groups block by block. The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -7,10 +8,12 @@
 #include <cstdio>
 #include <group_log.hpp>
 #include <map>
+#include <memory>
 #include <string>
 #include <test_hooks.hpp>
 #include <vector>
 
+#include "full_decoder.hpp"
 #include "group_decoder.hpp"
 #include "rds_state.hpp"
 
@@ -66,6 +69,46 @@ void BM_DecodeGroupNullSink(benchmark::State &state) {
     platform::hooks::setDebugSink(nullptr);
 }
 BENCHMARK(BM_DecodeGroupNullSink);
+
+void BM_FullDecoder(benchmark::State &state) {
+    const std::vector<Group> &groups = captureGroups();
+    if (groups.empty()) {
+        state.SkipWithError("BR-KLASSIK capture not found");
+        return;
+    }
+    const auto decoder = std::make_unique<tavrin::FullDecoder>();
+    for (auto _ : state) {
+        for (const Group &g : groups) decoder->decode(g[0], g[1], g[2], g[3], 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(groups.size()));
+    state.counters["groups"] = static_cast<double>(groups.size());
+}
+BENCHMARK(BM_FullDecoder);
+
+// What the pump does per group: the handset decoder, then the full one.
+void BM_HandsetAndFullDecoder(benchmark::State &state) {
+    const std::vector<Group> &groups = captureGroups();
+    if (groups.empty()) {
+        state.SkipWithError("BR-KLASSIK capture not found");
+        return;
+    }
+    platform::hooks::setDebugSink(nullptr);
+    tavrin::clearState();
+    const auto decoder = std::make_unique<tavrin::FullDecoder>();
+    for (auto _ : state) {
+        for (const Group &g : groups) {
+            tavrin::decodeGroup(g[0], g[1], g[2], g[3]);
+            decoder->decode(g[0], g[1], g[2], g[3], 0);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(groups.size()));
+    state.counters["groups"] = static_cast<double>(groups.size());
+}
+BENCHMARK(BM_HandsetAndFullDecoder);
 
 #ifdef FM_HAVE_LIBV4L2RDS
 void BM_Libv4l2rds(benchmark::State &state) {

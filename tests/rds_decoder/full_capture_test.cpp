@@ -238,6 +238,8 @@ TEST_F(FullCaptureTest, CzechStationsMatchTheirReports) {
         if (report->ecc < 0) {
             EXPECT_TRUE(r.eccs.empty());
             EXPECT_STREQ(r.country.iso, "");  // never guessed from the PI
+        } else {
+            EXPECT_STREQ(r.country.iso, "CZ");
         }
         EXPECT_THAT(r.completeNames, ::testing::Contains(report->ps));
         // The last complete radiotext is one of the report's history; the report cuts a
@@ -340,6 +342,55 @@ TEST_F(FullCaptureTest, KufxAnnouncesThreeApplications) {
     for (const RdsExOdaAnnouncement &a : r.applications) apps.push_back({a.aid, a.groupCode});
     EXPECT_EQ(apps, (std::vector<std::pair<uint32_t, int32_t>>{
                         {0xC3B0, 22}, {0xCD46, 16}, {0x4BD7, 26}}));
+}
+
+TEST_F(FullCaptureTest, NorthAmericanCallLetters) {
+    struct Case {
+        const char *capture;
+        const char *letters;
+    };
+    // C954 has Canada's first nibble, where the US formula does not apply: no letters.
+    const Case cases[] = {{"US_4569_", "KUFX"}, {"CA_C954_", ""}};
+    int decoded = 0;
+    for (const Case &c : cases) {
+        const std::optional<fs::path> file = capture(c.capture);
+        if (!file) continue;
+        ++decoded;
+        receive(*file);
+        char letters[RDSEX_CALL_LETTERS_SIZE] = {'x'};
+        ASSERT_EQ(RdsExGetCallLetters(letters, sizeof letters), 0);
+        EXPECT_STREQ(letters, c.letters) << c.capture;
+    }
+    if (decoded == 0) GTEST_SKIP() << "captures absent";
+}
+
+// Radiotext bytes of the RDS character table arrive as their letters: BR-KLASSIK sends
+// 0x99 (ü), YLE 0x91 (ä); Radio Grün-Weiß spells its name in ASCII (*GRUEN*, *WEISS*).
+TEST_F(FullCaptureTest, RadiotextInTheCharacterTable) {
+    struct Case {
+        const char *capture;
+        char16_t letter, rawByte;
+    };
+    const Case cases[] = {{"DE_D314_", u'\u00FC', 0x99}, {"FI_6403_", u'\u00E4', 0x91}};
+    int decoded = 0;
+    for (const Case &c : cases) {
+        const std::optional<fs::path> file = capture(c.capture);
+        if (!file) continue;
+        ++decoded;
+        SCOPED_TRACE(c.capture);
+        const FullReception r = receive(*file);
+        size_t withLetter = 0;
+        for (const std::u16string &text : r.completeTexts) {
+            if (text.find(c.letter) != text.npos) ++withLetter;
+            EXPECT_EQ(text.find(c.rawByte), text.npos);
+        }
+        EXPECT_GT(withLetter, 0u);
+    }
+    if (const std::optional<fs::path> file = capture("AT_A959_")) {
+        const FullReception r = receive(*file);
+        EXPECT_THAT(r.completeNames, ::testing::IsSupersetOf({u"*GRUEN* ", u"*WEISS* "}));
+    }
+    if (decoded == 0) GTEST_SKIP() << "captures absent";
 }
 
 }  // namespace

@@ -481,6 +481,113 @@ TEST_F(FullViewTest, Group1AVariantsGiveEccAndLanguage) {
     EXPECT_EQ(country.ecc, 0xE0);
 }
 
+TEST_F(FullViewTest, CountryAndLanguageComeFromTheTables) {
+    feed(withPi(anyGroup(1, 0, 0, 0x00E2, 0), 0x2205));
+    RdsExCountry country{};
+    ASSERT_EQ(RdsExGetCountry(&country), 0);
+    EXPECT_EQ(country.piCountry, 2);
+    EXPECT_STREQ(country.iso, "CZ");
+    EXPECT_STREQ(country.name, "Czechia");
+    feed(withPi(anyGroup(1, 0, 0, 0x300B, 0), 0x2205));
+    RdsExLanguage language{};
+    ASSERT_EQ(RdsExGetLanguage(&language), 0);
+    EXPECT_EQ(language.code, 0x0B);
+    EXPECT_STREQ(language.name, "Esperanto");
+    feed(withPi(anyGroup(1, 0, 0, 0x302D, 0), 0x2205));  // an unassigned code
+    ASSERT_EQ(RdsExGetLanguage(&language), 0);
+    EXPECT_EQ(language.code, 0x2D);
+    EXPECT_STREQ(language.name, "");
+}
+
+TEST_F(FullViewTest, NoCountryWithoutEcc) {
+    feed(group0A(0, chars2('A', 'B'), {}, 0x2205));
+    RdsExCountry country{};
+    ASSERT_EQ(RdsExGetCountry(&country), 0);
+    EXPECT_EQ(country.piCountry, 2);
+    EXPECT_EQ(country.ecc, -1);
+    EXPECT_STREQ(country.iso, "");
+    EXPECT_STREQ(country.name, "");
+}
+
+TEST(FullViewTables, ProgramTypeNames) {
+    struct Case {
+        int32_t pty, table, length;
+        std::u16string name;
+    };
+    const Case cases[] = {
+        {10, RDSEX_PTY_TABLE_RDS, 8, u"Pop M"},
+        {10, RDSEX_PTY_TABLE_RDS, 16, u"Pop Music"},
+        {14, RDSEX_PTY_TABLE_RDS, 16, u"Serious Classics"},
+        {10, RDSEX_PTY_TABLE_RBDS, 8, u"Country"},
+        {31, RDSEX_PTY_TABLE_RBDS, 8, u"ALERT !"},
+        {27, RDSEX_PTY_TABLE_RBDS, 16, u""},
+        {0, RDSEX_PTY_TABLE_RDS, 8, u"None"},
+    };
+    for (const Case &c : cases) {
+        char16_t name[RDSEX_PTY_NAME_UNITS] = {u'x'};
+        ASSERT_EQ(RdsExGetProgramTypeName(c.pty, c.table, c.length, name,
+                                          static_cast<uint32_t>(c.length) + 1),
+                  0);
+        EXPECT_EQ(std::u16string(name), c.name) << c.pty << "/" << c.table << "/" << c.length;
+    }
+}
+
+TEST(FullViewTables, CallLettersForAnyPi) {
+    struct Case {
+        int32_t pi;
+        const char *letters;
+    };
+    const Case cases[] = {
+        {0x4569, "KUFX"}, {0x1528, "KBYU"}, {0x5528, "WAEY"}, {0x9978, "WHO"},
+        {0xAFA5, "KYGE"}, {0xC954, ""},     {0xB001, ""},     {0x0123, ""},
+    };
+    for (const Case &c : cases) {
+        char letters[RDSEX_CALL_LETTERS_SIZE] = {'x'};
+        ASSERT_EQ(RdsExCallLettersForPi(c.pi, letters, sizeof letters), 0);
+        EXPECT_STREQ(letters, c.letters) << std::hex << c.pi;
+    }
+}
+
+TEST(FullViewTables, RtPlusContentTypeNames) {
+    char name[RDSEX_RTPLUS_TYPE_NAME_SIZE] = {};
+    ASSERT_EQ(RdsExGetRtPlusContentTypeName(RDSEX_RTPLUS_ITEM_TITLE, name, sizeof name), 0);
+    EXPECT_STREQ(name, "ITEM.TITLE");
+    ASSERT_EQ(RdsExGetRtPlusContentTypeName(RDSEX_RTPLUS_ITEM_ARTIST, name, sizeof name), 0);
+    EXPECT_STREQ(name, "ITEM.ARTIST");
+}
+
+TEST_F(FullViewTest, CallLettersOfTheCurrentStation) {
+    feed(group0A(0, chars2('K', 'F'), {}, 0x4569));
+    char letters[RDSEX_CALL_LETTERS_SIZE] = {};
+    ASSERT_EQ(RdsExGetCallLetters(letters, sizeof letters), 0);
+    EXPECT_STREQ(letters, "KUFX");
+}
+
+// Text through the RDS character table, with the code-table switching pairs.
+TEST_F(FullViewTest, TextIsUnicodeThroughTheCharacterTable) {
+    struct Case {
+        const char *what;
+        uint8_t bytes[8];
+        std::u16string ps;
+    };
+    const Case cases[] = {
+        {"G0 letters", {'G', 'r', 0x99, 'n', '-', 'W', 'e', 0x8D}, u"Gr\u00FCn-We\u00DF"},
+        {"the currency sign and the dollar",
+         {0x24, 0xAB, ' ', ' ', ' ', ' ', ' ', ' '},
+         u"\u00A4$      "},
+        {"a switch to G1 and back",
+         {0x0E, 0x0E, 'A', 0x91, 0x0F, 0x0F, 0x91, ' '},
+         u"A\uFFFD\u00E4 "},
+    };
+    for (const Case &c : cases) {
+        tavrin::fullDecoder().reset();
+        for (int s = 0; s < 4; ++s)
+            feed(group0A(s, static_cast<uint16_t>(c.bytes[2 * s] << 8 | c.bytes[2 * s + 1])));
+        EXPECT_EQ(exText(RdsExGetProgramServiceName), c.ps) << c.what;
+        EXPECT_EQ(exText(RdsExGetCompleteProgramServiceName), c.ps) << c.what;
+    }
+}
+
 // Group 4A: the clock as one UTC value, only when plausible.
 struct ClockCase {
     const char *what;

@@ -53,6 +53,11 @@ inline std::vector<uint8_t> flags(const RdsExAfList &list) {
 }
 
 // Group builders the handset's tests have no use for.
+constexpr Group withPi(Group g, uint16_t pi) {
+    g[0] = pi;
+    return g;
+}
+
 constexpr Group group0B(int segment, uint16_t chars, uint16_t pi = kTestPi) {
     Group g = group0A(segment, chars, {}, pi);
     g[1] = static_cast<uint16_t>(g[1] | groupCodeBits(0, 1));
