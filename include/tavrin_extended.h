@@ -246,10 +246,11 @@ TAVRIN_API int32_t RdsExGetLanguage(RdsExLanguage *language);
 
 /* The RBDS call letters of the current station's PI (North American stations: the K/W
  * ranges, the three-letter table and the AFxx / Axxx forms) into letters, size chars
- * (at least RDSEX_CALL_LETTERS_SIZE). Empty when the PI names no call letters (for example a
- * network code, or any European PI that happens to fall in the ranges: the decoder does not
- * know whether the station is RBDS) or no PI has arrived. Reads the station section.
- * Returns 0, or -1 when letters is NULL or size is too small (nothing written). */
+ * (at least RDSEX_CALL_LETTERS_SIZE). Empty when the PI names no call letters (a network
+ * code, a Canadian or Mexican first nibble) or no PI has arrived. The letters follow from the
+ * PI alone: the decoder does not know whether a station is RBDS, so a European PI in the
+ * ranges gives letters too; a client shows them for North American stations only. Reads the station
+ * section. Returns 0, or -1 when letters is NULL or size is too small (nothing written). */
 TAVRIN_API int32_t RdsExGetCallLetters(char *letters, uint32_t size);
 
 /* The same rules for any PI (0..0xFFFF) given by the caller; needs no station and no
@@ -311,7 +312,8 @@ TAVRIN_API int32_t RdsExGetPtyn(RdsChar *name, uint32_t units, RdsExTextInfo *in
 
 /* The AF list of the current station (group 0A block C; 0B carries none), methods A and B:
  * - A list starts at a count code (224 + N). Method A: the N frequencies follow; method B
- *   (deduced when the pair after the count pair holds the count pair's frequency again): each
+ *   (deduced when the pair after the count pair holds the count pair's frequency again, with
+ *   another frequency): each
  *   pair holds the list's tuning frequency and one AF, and a pair sent higher code first is a
  *   regional variant (RDSEX_AF_REGIONAL; a client treats it as the same programme when the
  *   PI's area is I, N or S). Of the method B lists only the one whose tuning frequency is the
@@ -320,10 +322,9 @@ TAVRIN_API int32_t RdsExGetPtyn(RdsChar *name, uint32_t units, RdsExTextInfo *in
  * - Code 250 makes the next code an LF/MF frequency (RDSEX_AF_LF_MF); filler 205 and the
  *   codes not assigned add nothing.
  * - The list read is the last one that reached its announced number (complete 1); until one
- *   has, the list being collected (complete 0). A new count code restarts the collection; the
- *   complete list stays readable until the next one completes. Entries beyond
- *   RDSEX_AF_CAPACITY are dropped. Frequencies in kHz.
- * Returns 0, or -1 when list is NULL (nothing written). */
+ *   has, the longest list collected so far (complete 0). A new count code restarts the collection;
+ * the complete list stays readable until the next one completes. Entries beyond RDSEX_AF_CAPACITY
+ * are dropped. Frequencies in kHz. Returns 0, or -1 when list is NULL (nothing written). */
 TAVRIN_API int32_t RdsExGetAlternativeFrequencies(RdsExAfList *list);
 
 /* ---- Other networks section ---- */

@@ -90,9 +90,20 @@ bool AlternativeFrequencies::start(int announced, uint8_t code) {
     return remaining_ == 0 ? finish() : showProgress();
 }
 
+bool AlternativeFrequencies::tuningPair(uint8_t first, uint8_t second) const {
+    // The count pair's frequency again, with another frequency (or an LF/MF entry): the
+    // tuning frequency of a method B list. A frequency with a filler is method A's end.
+    if (first == firstCode_) return isFrequency(second) && second != firstCode_;
+    if (second == firstCode_) return isFrequency(first) || first == kLfMfFollows;
+    return false;
+}
+
 bool AlternativeFrequencies::showProgress() {
-    // Until a first list is complete, the one being collected is shown.
-    if (published_ || std::memcmp(&view_, &work_, sizeof view_) == 0) return false;
+    // Until a first list is complete, the longest one being collected is shown: a list that
+    // never reaches its number (a station that miscounts) then stands still instead of
+    // growing anew at every restart.
+    if (published_ || work_.count < view_.count || std::memcmp(&view_, &work_, sizeof view_) == 0)
+        return false;
     view_ = work_;
     return true;
 }
@@ -137,7 +148,7 @@ bool AlternativeFrequencies::pair(uint8_t first, uint8_t second) {
         case Method::Skipped:
             return false;
         case Method::Undecided:
-            if (first == firstCode_ || second == firstCode_) {
+            if (tuningPair(first, second)) {
                 if (!ours(firstCode_)) {
                     method_ = Method::Skipped;
                     return false;

@@ -6,8 +6,8 @@
 // first for a regional variant); otherwise the count pair's frequency is the first AF of a
 // method A list. A list of one (or none) is method A. Method B lists of other tuning
 // frequencies than the tuned one are skipped; consecutive lists of the tuned one are merged.
-// A list is published when it reaches its announced number; until the first one has, the one
-// being collected is shown.
+// A list is published when it reaches its announced number; until the first one has, the
+// longest one collected so far is shown.
 #pragma once
 
 #include <tavrin_extended.h>
@@ -32,6 +32,7 @@ class AlternativeFrequencies {
 
     bool start(int announced, uint8_t code);
     bool showProgress();
+    bool tuningPair(uint8_t first, uint8_t second) const;
     void addCode(uint8_t code);                   // method A
     void addPair(uint8_t first, uint8_t second);  // method B, a pair of our tuning frequency
     void add(uint32_t kHz, uint8_t flags);

@@ -259,6 +259,62 @@ TEST_F(FullCaptureTest, CzechStationsMatchTheirReports) {
     EXPECT_EQ(reports, 3);
 }
 
+// Lists checked by hand against the receptions' 0A groups.
+TEST_F(FullCaptureTest, AlternativeFrequencyMethodsOfRealReceptions) {
+    struct Case {
+        const char *capture;
+        int method, complete;
+        uint32_t tuningKHz;
+        std::set<std::pair<uint32_t, uint8_t>> entries;  // kHz, flags
+    };
+    constexpr uint8_t R = RDSEX_AF_REGIONAL;
+    const Case cases[] = {
+        // Retuned to 94.0 MHz in the log; the lists of every transmitter in turn, ours kept,
+        // a pair sent higher code first a regional variant.
+        {"FI_6403_",
+         RDSEX_AF_METHOD_B,
+         1,
+         94000,
+         {{94300, R},
+          {96000, R},
+          {105800, R},
+          {97900, R},
+          {96900, R},
+          {96100, 0},
+          {90300, 0},
+          {95000, 0},
+          {107800, R},
+          {99100, 0},
+          {97000, 0}}},
+        // Method B with a count of 13 before six pairs: never complete, the first list kept
+        // while no frequency is known.
+        {"AT_A540_",
+         RDSEX_AF_METHOD_B,
+         0,
+         104300,
+         {{104900, 0}, {107400, 0}, {102100, 0}, {101100, 0}, {96100, 0}, {95700, 0}}},
+        // "226,115 115,205": one frequency and a filler.
+        {"FR_FE37_", RDSEX_AF_METHOD_A, 1, 0, {{99000, 0}}},
+        // Only filler codes.
+        {"US_4569_", RDSEX_AF_METHOD_NONE, 0, 0, {}},
+    };
+    int decoded = 0;
+    for (const Case &c : cases) {
+        const std::optional<fs::path> file = capture(c.capture);
+        if (!file) continue;
+        ++decoded;
+        SCOPED_TRACE(c.capture);
+        const FullReception r = receive(*file);
+        EXPECT_EQ(r.af.method, c.method);
+        EXPECT_EQ(r.af.complete, c.complete);
+        EXPECT_EQ(r.af.tuningKHz, c.tuningKHz);
+        std::set<std::pair<uint32_t, uint8_t>> entries;
+        for (int32_t i = 0; i < r.af.count; ++i) entries.insert({r.af.kHz[i], r.af.flags[i]});
+        EXPECT_EQ(entries, c.entries);
+    }
+    if (decoded == 0) GTEST_SKIP() << "captures absent";
+}
+
 TEST_F(FullCaptureTest, ClockOfVltavaIsTheReportsUtcTime) {
     const std::optional<fs::path> file = capture("CZ_232D_");
     if (!file) GTEST_SKIP() << "CZ_232D capture absent";
