@@ -84,5 +84,58 @@ TEST(RenderScreen, LabelsTrafficMarksAPartialTextAndShowsAFailure) {
     EXPECT_EQ(renderScreen(none, 100).size(), renderScreen(st, 100).size());
 }
 
+TEST(RenderScreen, ShowsTheFullDecodersLines) {
+    LiveState st;
+    st.station.frequencyKHz = 88400;
+    st.station.hasRds = true;
+    st.station.ps = "R-VLTAVA";
+    st.station.pi = 0x232D;
+    st.station.pty = 14;
+    st.station.music = true;
+    st.station.hasClock = true;
+    st.station.clockTime = "2020-08-21T17:29:00+02:00";
+    StationDetails &d = st.station.details;
+    d.ptyName = "Serious Classics";
+    d.ptyn = "Klasika";
+    d.afKHz = {90400, 96100, 99200, 102700, 105900};
+    d.country = Country{0xE2, "CZ", "Czechia"};
+    d.otherNetworks = {OtherNetwork{0x232F, "R-ZURNAL", 3, true, false, {}}};
+    d.rtPlus = RtPlus{"Jarn\u00ed", "Dvo\u0159\u00e1k", false};
+    d.blockErrorRate = 0.004;
+    d.clockUtc = "2020-08-21T15:29:00Z";
+    const std::string all = screenText(st);
+    for (const char *line : {
+             "  PS     R-VLTAVA    PI 0x232D\n",
+             "  ECC    E2 CZ Czechia\n",
+             "  PTY    14 Serious classical    music    PTYN Klasika\n",
+             "  RT+    title Jarn\u00ed, artist Dvo\u0159\u00e1k (no item running)\n",
+             "  AF     90.4 96.1 99.2 102.7 105.9\n",
+             "  EON    0x232F R-ZURNAL\n",
+             "  Time   2020-08-21T17:29:00+02:00    UTC 2020-08-21T15:29:00Z\n",
+             "  Errors 0.4% of blocks\n",
+         })
+        EXPECT_NE(all.find(line), std::string::npos) << line << all;
+
+    // A North American station: its call letters beside the PI.
+    d = StationDetails{};
+    d.rbds = true;
+    d.callLetters = "KUFX";
+    d.ptyName = "Jazz";
+    const std::string us = screenText(st);
+    EXPECT_NE(us.find("  PS     R-VLTAVA    PI 0x232D    KUFX\n"), std::string::npos) << us;
+    EXPECT_NE(us.find("  PTY    14 Jazz    music\n"), std::string::npos) << us;
+    for (const char *empty :
+         {"  ECC    -\n", "  RT+    -\n", "  AF     -\n", "  EON    -\n", "  Errors -\n"})
+        EXPECT_NE(us.find(empty), std::string::npos) << empty << us;
+
+    // A line of many characters is cut by columns, not bytes.
+    d.otherNetworks.assign(20, OtherNetwork{0x232F, "\u010cRo \u017d", 3, true, false, {}});
+    for (const auto &line : renderScreen(st, 60)) {
+        size_t columns = 0;
+        for (unsigned char c : line) columns += (c & 0xC0) != 0x80;
+        EXPECT_LE(columns, 60u) << line;
+    }
+}
+
 }  // namespace
 }  // namespace fmradio

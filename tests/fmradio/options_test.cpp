@@ -36,10 +36,14 @@ TEST(ParseOptions, CommandsAndOptions) {
     EXPECT_TRUE(o->debug);
     EXPECT_EQ(o->speed, 20.0);
     EXPECT_EQ(o->stationsFile, "s.json");
+    EXPECT_FALSE(o->rbds);
 
     o = parseOptions({"--json", "scan"}, &error);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->command, Command::Scan);
+    o = parseOptions({"scan", "--rbds"}, &error);
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->rbds);
     o = parseOptions({"live"}, &error);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->command, Command::Live);
@@ -88,6 +92,7 @@ TEST(ParseOptions, BadCommandLinesAreExplained) {
         {{"scan", "--speed=fast"}, "bad speed \"fast\""},
         {{"scan", "--json=yes"}, "option --json takes no value"},
         {{"scan", "--loud=3"}, "option --loud takes no value"},
+        {{"scan", "--rbds=yes"}, "option --rbds takes no value"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -100,8 +105,8 @@ TEST(ParseOptions, BadCommandLinesAreExplained) {
 TEST(Usage, NamesEveryCommandAndOption) {
     const std::string text = usageText();
     for (const char *word :
-         {"scan", "listen FREQ", "live", "--json", "--seconds", "--stations", "--speed", "--debug",
-          "--help", "--version", "--stations=FILE", "(partial)", "EON", "Exit status"})
+         {"scan", "listen FREQ", "live", "--json", "--seconds", "--stations", "--speed", "--rbds",
+          "--debug", "--help", "--version", "--stations=FILE", "(partial)", "EON", "Exit status"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 

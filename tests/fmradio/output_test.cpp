@@ -28,6 +28,11 @@ TEST(RdsText, CharactersBecomeUtf8UpToTheEnd) {
         EXPECT_EQ(rdsToUtf8(buf.c_str(), 64), c.out);
     }
     EXPECT_EQ(utf16ToUtf8(u"Status: cmd: tune\r\n"), "Status: cmd: tune");
+    // The full decoder's text is Unicode already: every code point is kept, controls blanked.
+    EXPECT_EQ(unicodeToUtf8(u"\u010cRo Vltava \u20ac\u000a\u2016 ", 64),
+              "\u010cRo Vltava \u20ac \u2016");
+    EXPECT_EQ(unicodeToUtf8(u"Zeit f\u00fcr Musik", 6), "Zeit f");
+    EXPECT_EQ(unicodeToUtf8(u"a\u0085b\u007fc\u00a0", 64), "a b c\u00a0");
 }
 
 TEST(RdsText, NumbersAndTimes) {
@@ -39,6 +44,19 @@ TEST(RdsText, NumbersAndTimes) {
     EXPECT_EQ(formatClockTime(2024, 3, 10, 18, 4, 11), "2024-03-10T18:04:00+05:30");
     EXPECT_EQ(formatClockTime(2024, 3, 10, 9, 4, -7), "2024-03-10T09:04:00-03:30");
     EXPECT_EQ(formatClockTime(2024, 12, 31, 23, 59, 0), "2024-12-31T23:59:00+00:00");
+    struct Utc {
+        int64_t seconds;
+        const char *iso;
+    } utc[] = {
+        {0, "1970-01-01T00:00:00Z"},
+        {1598023740, "2020-08-21T15:29:00Z"},   // ČRo Vltava's clock in its RDS Spy report
+        {951782400, "2000-02-29T00:00:00Z"},    // a leap day of a century divisible by 400
+        {4107542399, "2100-02-28T23:59:59Z"},   // the last day the clock group can give
+        {-2203891200, "1900-03-01T00:00:00Z"},  // and the first
+    };
+    for (const Utc &u : utc) EXPECT_EQ(formatUtc(u.seconds), u.iso) << u.seconds;
+    EXPECT_EQ(formatOffset(4), "+02:00");
+    EXPECT_EQ(formatOffset(-7), "-03:30");
     EXPECT_STREQ(ptyName(11), "Rock music");
     EXPECT_STREQ(ptyName(32), "");
 }
@@ -165,6 +183,94 @@ TEST(Output, TableHasAHeadingAndALinePerStation) {
         << table;
     EXPECT_NE(table.find("TP/TA"), std::string::npos);
     EXPECT_NE(table.find("90.1    47     -      (no RDS)"), std::string::npos) << table;
+}
+
+// ČRo Vltava as its RDS Spy report gives it, with an RT+ pair and a language added.
+StationDetails vltavaDetails() {
+    StationDetails d;
+    d.ptyName = "Serious Classics";
+    d.ptyn = "Klasika";
+    d.afKHz = {90400, 96100, 99200, 102700, 105900};
+    d.country = Country{0xE2, "CZ", "Czechia"};
+    d.language = "Czech";
+    OtherNetwork zurnal;
+    zurnal.pi = 0x232F;
+    zurnal.ps = "R-ZURNAL";
+    zurnal.pty = 3;
+    zurnal.tp = true;
+    zurnal.ta = false;
+    zurnal.afKHz = {91200};
+    d.otherNetworks = {zurnal, OtherNetwork{0x2E2F, "", std::nullopt, false, std::nullopt, {}}};
+    d.rtPlus = RtPlus{"Jak vn\u00edmat les", "Dvo\u0159\u00e1k", true};
+    d.blockErrorRate = 0.012345;
+    d.clockUtc = "2020-08-21T15:29:00Z";
+    d.clockOffset = "+02:00";
+    d.ps = "\u010cRo";
+    d.radioText = "Zeit f\u00fcr Musik";
+    d.afMethod = 'A';
+    return d;
+}
+
+TEST(Output, FullDecoderFieldsHaveStableNames) {
+    StationSnapshot s = radioKat();
+    s.details = vltavaDetails();
+    const auto j = nlohmann::json::parse(stationJson({60, s}));
+    EXPECT_EQ(j["pty_table"], "rds");
+    EXPECT_EQ(j["pty_name"], "Serious Classics");
+    EXPECT_EQ(j["prog_type"], "Rock music");  // the old field keeps its own table
+    EXPECT_EQ(j["ptyn"], "Klasika");
+    EXPECT_EQ(j["ps"], "RADIOKAT");  // the handset view's, as before
+    EXPECT_EQ(j["ps_unicode"], "\u010cRo");
+    EXPECT_EQ(j["rt_unicode"], "Zeit f\u00fcr Musik");
+    EXPECT_EQ(j["af"], nlohmann::json::array({90400, 96100, 99200, 102700, 105900}));
+    EXPECT_EQ(j["af_method"], "A");
+    EXPECT_EQ(j["country"],
+              nlohmann::json::parse(R"({"ecc": "E2", "iso": "CZ", "name": "Czechia"})"));
+    EXPECT_EQ(j["language"], "Czech");
+    EXPECT_FALSE(j.contains("call_letters"));
+    EXPECT_EQ(j["other_networks"],
+              nlohmann::json::parse(R"([{"pi": "0x232F", "ps": "R-ZURNAL", "pty": 3, "tp": true,
+                                        "ta": false, "af": [91200]},
+                                       {"pi": "0x2E2F", "tp": false, "af": []}])"));
+    EXPECT_EQ(j["rt_plus"]["title"], "Jak vn\u00edmat les");  // UTF-8 as it is
+    EXPECT_EQ(j["rt_plus"]["artist"], "Dvo\u0159\u00e1k");
+    EXPECT_EQ(j["rt_plus"]["running"], true);
+    EXPECT_EQ(j["block_error_rate"], 0.0123);
+    EXPECT_EQ(j["clock_utc"], "2020-08-21T15:29:00Z");
+    EXPECT_EQ(j["clock_offset"], "+02:00");
+
+    // Nothing sent: the lists are empty, the values left out.
+    StationSnapshot bare = radioKat();
+    bare.details.rbds = true;
+    bare.details.callLetters = "KUFX";
+    bare.details.country = Country{0xA5, "", ""};
+    const auto k = nlohmann::json::parse(eventJson("pi", 0.5, bare));
+    EXPECT_EQ(k["pty_table"], "rbds");
+    EXPECT_EQ(k["call_letters"], "KUFX");
+    EXPECT_EQ(k["af"], nlohmann::json::array());
+    EXPECT_EQ(k["other_networks"], nlohmann::json::array());
+    EXPECT_EQ(k["country"], nlohmann::json::parse(R"({"ecc": "A5"})"));
+    for (const char *absent :
+         {"ps_unicode", "rt_unicode", "pty_name", "ptyn", "af_method", "language", "rt_plus",
+          "block_error_rate", "clock_utc", "clock_offset"})
+        EXPECT_FALSE(k.contains(absent)) << absent;
+}
+
+TEST(Output, FullDecoderDataForPeople) {
+    const StationDetails d = vltavaDetails();
+    EXPECT_EQ(frequencyList(d.afKHz), "90.4 96.1 99.2 102.7 105.9");
+    EXPECT_EQ(countryShown(d), "E2 CZ Czechia, language Czech");
+    EXPECT_EQ(rtPlusShown(d), "title Jak vn\u00edmat les, artist Dvo\u0159\u00e1k");
+    EXPECT_EQ(otherNetworksShown(d), "0x232F R-ZURNAL, 0x2E2F");
+    EXPECT_EQ(errorRateShown(d), "1.2% of blocks");
+
+    StationDetails none;
+    for (const std::string &shown :
+         {frequencyList(none.afKHz), countryShown(none), rtPlusShown(none),
+          otherNetworksShown(none), errorRateShown(none)})
+        EXPECT_EQ(shown, "");
+    none.rtPlus = RtPlus{};
+    EXPECT_EQ(rtPlusShown(none), "announced");
 }
 
 }  // namespace

@@ -273,6 +273,182 @@ TEST(FmradioProcess, ReplayedStationWithEonTrafficAndItsWholeRadiotext) {
     fs::remove(file);
 }
 
+// The full decoder's fields as real stations send them (the RDS Spy report of ČRo Vltava
+// gives its method-A list). KUFX sends ECC A0, which names the USA: it is read the North
+// American way by itself, with call letters from its PI and PTY 6 as Classic Rock; JACK 96.9
+// sends no ECC, so only --rbds makes its PTY 7 Adult Hits instead of the European Cultures.
+TEST(FmradioProcess, ScanOfRealAirCarriesTheFullDecodersFields) {
+    struct Case {
+        const char *capture, *args;
+        const char *ptyTable, *ptyName, *ptyColumn;
+        const char *callLetters, *countryIso;  // "" when the field is absent
+        std::vector<uint32_t> af;
+    } cases[] = {
+        {kVltavaCapture,
+         "",
+         "rds",
+         "Serious Classics",
+         " 14 Serious classical ",
+         "",
+         "",
+         {90400, 96100, 99200, 102700, 105900}},
+        {"US_4569_KUFX_2020-08-19_20-45-06.spy",
+         "",
+         "rbds",
+         "Classic Rock",
+         " 6 Classic Rock ",
+         "KUFX",
+         "US",
+         {}},
+        {"CA_C954_JACK969_2019-05-05_09-29-18.spy",
+         "",
+         "rds",
+         "Cultures",
+         " 7 Culture ",
+         "",
+         "",
+         {94100}},
+        {"CA_C954_JACK969_2019-05-05_09-29-18.spy",
+         "--rbds",
+         "rbds",
+         "Adult Hits",
+         " 7 Adult Hits ",
+         "",
+         "",
+         {94100}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.capture) + " " + c.args);
+        const fs::path file = replayStationFile(c.capture);
+        if (file.empty()) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
+        const std::string args =
+            std::string(" --speed 20 --stations ") + file.string() + " " + c.args;
+        const ProcessResult json = fmradio("scan --json" + args);
+        ASSERT_EQ(json.exitCode, 0) << json.err;
+        const auto stations = jsonLines(json.out);
+        ASSERT_EQ(stations.size(), 1u);
+        const nlohmann::json &j = stations[0];
+        EXPECT_EQ(j["pty_table"], c.ptyTable) << j.dump();
+        EXPECT_EQ(j["pty_name"], c.ptyName) << j.dump();
+        EXPECT_EQ(j.value("call_letters", ""), c.callLetters) << j.dump();
+        EXPECT_EQ(j.contains("country") ? j["country"].value("iso", "?") : "", c.countryIso)
+            << j.dump();
+        EXPECT_EQ(j["af"], nlohmann::json(c.af)) << j.dump();
+        EXPECT_EQ(j.contains("af_method"), !c.af.empty()) << j.dump();
+
+        const ProcessResult table = fmradio("scan" + args);
+        ASSERT_EQ(table.exitCode, 0) << table.err;
+        EXPECT_NE(table.out.find(c.ptyColumn), std::string::npos) << table.out;
+        fs::remove(file);
+    }
+}
+
+// The lines of listen --json on a replayed capture; none when the captures are absent.
+std::vector<nlohmann::json> listenToReplay(const std::string &capture, const std::string &args) {
+    const fs::path file = replayStationFile(capture);
+    if (file.empty()) return {};
+    const ProcessResult r = fmradio("listen 95.0 --json --stations " + file.string() + " " + args);
+    fs::remove(file);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return jsonLines(r.out);
+}
+
+// ČRo Vltava tells of ČRo Radiožurnál (232F) in its 14A groups, sends its clock and no ECC.
+TEST(FmradioProcess, ListenOfRealAirReportsOtherNetworksAndTheClockInUtc) {
+    const auto events = listenToReplay(kVltavaCapture, "--seconds 3 --speed 50");
+    if (events.empty()) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
+    std::set<std::string> names;
+    for (const auto &e : events) names.insert(e["event"].get<std::string>());
+    for (const char *e : {"af", "eon"}) EXPECT_EQ(names.count(e), 1u) << e;
+    EXPECT_EQ(names.count("country"), 0u);  // never guessed from the PI alone
+
+    const nlohmann::json &last = events.back();
+    ASSERT_TRUE(last.contains("other_networks")) << last.dump();
+    const auto &others = last["other_networks"];
+    const auto zurnal = std::find_if(others.begin(), others.end(),
+                                     [](const auto &on) { return on["pi"] == "0x232F"; });
+    ASSERT_NE(zurnal, others.end()) << others.dump();
+    EXPECT_EQ((*zurnal)["ps"], "R-ZURNAL");
+    EXPECT_EQ((*zurnal)["pty"], 3);
+    EXPECT_EQ((*zurnal)["tp"], true);
+    EXPECT_EQ(last["ps_unicode"], "R-VLTAVA");
+    EXPECT_EQ(last["rt_unicode"], kVltavaText);
+    EXPECT_FALSE(last.contains("country"));
+    // Local 17:29 in the report, UTC 15:29; the capture starts a minute before.
+    EXPECT_TRUE(
+        std::regex_match(last.value("clock_utc", ""), std::regex(R"(2020-08-21T15:2[89]:00Z)")))
+        << last.dump();
+    EXPECT_EQ(last["clock_offset"], "+02:00");
+}
+
+// BR-KLASSIK writes its umlauts in the RDS character table (0x99 is ü): the Unicode fields
+// show them; "rt" keeps reading bytes as it always has.
+TEST(FmradioProcess, ListenGivesTextThroughTheRdsCharacterTable) {
+    const auto events =
+        listenToReplay("DE_D314_BR-KLASSIK_2017-04-04_23-05-24.rds", "--seconds 3 --speed 50");
+    if (events.empty()) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
+    bool umlaut = false;
+    for (const auto &e : events)
+        umlaut |= e.value("rt_unicode", "") == "BR-KLASSIK - Zeit f\u00fcr Musik";
+    EXPECT_TRUE(umlaut);
+}
+
+// RadioText Plus, announced in 3A with AID 4BD7: Radio Grün-Weiß tags its one song, KUFX
+// three items in turn (one of them the station's slogan, sent with the running bit off).
+TEST(FmradioProcess, ListenReportsRadioTextPlusTitleAndArtist) {
+    using Pair = std::pair<std::string, std::string>;
+    struct Case {
+        const char *capture;
+        std::set<Pair> items;
+    } cases[] = {
+        {"AT_A959_Radio-Gruen-Weiss_2021-07-18_16-09-06.spy", {{"Bolero", "FANCY"}}},
+        {"US_4569_KUFX_2020-08-19_20-45-06.spy",
+         {{"Another One Bites The Dust", "Queen"},
+          {"South Bay's Classic Rock KFOX", "985KFOX"},
+          {"Blurry", "Puddle Of Mudd"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.capture);
+        // 60 s of the capture, less than it holds: where the replay starts over, the old text
+        // would be continued by the start of another under the same A/B flag.
+        const auto events = listenToReplay(c.capture, "--seconds 3 --speed 20");
+        if (events.empty()) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
+        std::set<Pair> seen;
+        for (const auto &e : events) {
+            if (e["event"] != "rt_plus") continue;
+            const auto &r = e["rt_plus"];
+            if (r.contains("title") && r.contains("artist"))
+                seen.insert(Pair(r["title"].get<std::string>(), r["artist"].get<std::string>()));
+        }
+        EXPECT_FALSE(seen.empty());
+        for (const Pair &p : seen) EXPECT_EQ(c.items.count(p), 1u) << p.first << " / " << p.second;
+    }
+}
+
+// The rate counts the blocks that arrived errored: none on a clean stream, about the chance
+// the simulated stack is given (of the last 100 blocks) on a noisy one.
+TEST(FmradioProcess, BlockErrorRateFollowsTheErroredBlocks) {
+    struct Case {
+        const char *chance;
+        double low, high;
+    } cases[] = {{"0", 0.0, 0.0}, {"0.25", 0.1, 0.4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chance);
+        const ProcessResult r =
+            runShell(std::string("FM_SIM_GARBAGE_RATE=0 FM_SIM_ERROR_RATE=") + c.chance + " " +
+                     FMRADIO_BIN + " listen 99.5 --seconds 3 --speed 20 --json");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        size_t rated = 0;
+        for (const auto &j : jsonLines(r.out)) {
+            if (!j.contains("block_error_rate")) continue;
+            ++rated;
+            EXPECT_GE(j["block_error_rate"].get<double>(), c.low) << j.dump();
+            EXPECT_LE(j["block_error_rate"].get<double>(), c.high) << j.dump();
+        }
+        EXPECT_GT(rated, 3u) << r.out;
+    }
+}
+
 // What the stack does wrong reaches the user as a failure with its meaning, exit status 1,
 // and nothing on stdout that reads like success.
 TEST(FmradioProcess, StackFailuresExitOneWithTheirMeaning) {
@@ -523,6 +699,24 @@ TEST_F(LiveView, ShowsTheStationSeeksOnAKeyAndQuitsCleanly) {
     ASSERT_TRUE(waitForScreen("fmradio-exit=0")) << screen();
     // Back on the normal screen: nothing of the live view is left.
     EXPECT_EQ(screen().find("q quit"), std::string::npos) << screen();
+}
+
+// The full decoder's lines on a real station: the report's AF list, the other network.
+TEST_F(LiveView, ShowsTheFullDecodersLinesOfARealStation) {
+    const fs::path file = replayStationFile(kVltavaCapture);
+    if (file.empty()) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
+    const std::string command = std::string(FMRADIO_BIN) + " live 95.0 --speed 20 --stations " +
+                                file.string() + "; echo fmradio-exit=$?; sleep 30";
+    ASSERT_EQ(runShell(tmux("new-session -d -s live -x 100 -y 30 '" + command + "'")).exitCode, 0);
+    for (const char *line : {"  PTY    14 Serious classical    music", "  ECC    -",
+                             "  AF     90.4 96.1 99.2 102.7 105.9", "  EON    0x232F R-ZURNAL",
+                             "  RT+    -", "UTC 2020-08-21T15:2"})
+        EXPECT_TRUE(waitForScreen(line)) << line << "\n" << screen();
+    EXPECT_TRUE(std::regex_search(screen(), std::regex(R"(  Errors \d+\.\d% of blocks)")))
+        << screen();
+    runShell(tmux("send-keys -t live q"));
+    EXPECT_TRUE(waitForScreen("fmradio-exit=0")) << screen();
+    fs::remove(file);
 }
 
 }  // namespace

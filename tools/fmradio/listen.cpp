@@ -25,6 +25,7 @@ void ChangeTracker::onEvent(const RadioEvent &e, double seconds, Radio &radio) {
         rt_.clear();
         groups_.clear();
         pty_ = traffic_ = music_ = -1;
+        details_ = {};
         return;
     }
     if (!haveRds_ && e.kind != RadioEvent::PsComplete) {
@@ -69,7 +70,7 @@ void ChangeTracker::onSnapshot(const StationSnapshot &snapshot, double seconds) 
     }
     if (s.pty != pty_) {
         pty_ = s.pty;
-        emit_("pty", seconds, s, std::to_string(s.pty) + " " + ptyName(s.pty));
+        emit_("pty", seconds, s, ptyShown(s));
     }
     const Traffic traffic = trafficOf(s.tp, s.ta);
     if (static_cast<int>(traffic) != traffic_) {
@@ -84,6 +85,31 @@ void ChangeTracker::onSnapshot(const StationSnapshot &snapshot, double seconds) 
     if (groups != groups_ && !groups.empty()) {
         groups_ = groups;
         emit_("groups", seconds, s, groups);
+    }
+    onDetails(s, seconds);
+}
+
+void ChangeTracker::onDetails(const StationSnapshot &s, double seconds) {
+    const StationDetails &d = s.details;
+    // Each is reported when it first arrives and when it changes; an item that is gone again
+    // (a list emptied by the station) is not an event of its own.
+    struct Item {
+        const char *event;
+        std::string *last;
+        std::string now;
+    };
+    const Item items[] = {
+        {"country", &details_.country, countryShown(d)},
+        {"call_letters", &details_.callLetters, d.callLetters},
+        {"ptyn", &details_.ptyn, d.ptyn},
+        {"af", &details_.af, frequencyList(d.afKHz)},
+        {"eon", &details_.otherNetworks, otherNetworksShown(d)},
+        {"rt_plus", &details_.rtPlus, rtPlusShown(d)},
+    };
+    for (const Item &item : items) {
+        if (item.now.empty() || item.now == *item.last) continue;
+        *item.last = item.now;
+        emit_(item.event, seconds, s, item.now);
     }
 }
 

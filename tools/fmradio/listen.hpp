@@ -10,7 +10,8 @@
 namespace fmradio {
 
 // Follows the station: each change (PS, radiotext, clock time, PI, PTY, TP/TA, M/S, group
-// types) becomes one call of emit(event name, seconds since tuning, snapshot, text).
+// types; country, call letters, PTYN, AF list, other networks, RadioText Plus) becomes one
+// call of emit(event name, seconds since tuning, snapshot, text).
 class ChangeTracker {
   public:
     using Emit = std::function<void(const std::string &, double, const StationSnapshot &,
@@ -21,6 +22,7 @@ class ChangeTracker {
 
   private:
     void onEvent(const RadioEvent &e, double seconds, Radio &radio);
+    void onDetails(const StationSnapshot &s, double seconds);
     // The snapshot with the PS and radiotext that were last announced, so that every line
     // carries the names of the events it follows, not what tavrin holds by now.
     StationSnapshot shown(StationSnapshot s) const;
@@ -35,6 +37,10 @@ class ChangeTracker {
     int pty_ = -1;
     int traffic_ = -1;
     int music_ = -1;
+    // The full decoder's data as last reported, for people (output.hpp).
+    struct Shown {
+        std::string country, callLetters, ptyn, af, otherNetworks, rtPlus;
+    } details_;
 };
 
 int runListen(const Options &options);

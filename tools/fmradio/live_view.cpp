@@ -27,6 +27,7 @@ constexpr uint32_t kStartKHz = 87500;
 constexpr size_t kDefaultWidth = 80;
 constexpr size_t kMinWidth = 40;
 constexpr char kEsc = '\x1b';
+constexpr size_t kRdsLines = 11;  // the station's part of the screen, with or without RDS
 
 const char *const kEnterScreen = "\x1b[?1049h\x1b[?25l";  // alternate screen, no cursor
 const char *const kLeaveScreen = "\x1b[?25h\x1b[?1049l";
@@ -70,6 +71,10 @@ size_t terminalWidth() {
     return kDefaultWidth;
 }
 #endif
+
+std::string orDash(const std::string &s) {
+    return s.empty() ? "-" : s;
+}
 
 // Cuts to width display columns (UTF-8 aware).
 std::string fit(const std::string &s, size_t width) {
@@ -136,16 +141,24 @@ std::vector<std::string> renderScreen(const LiveState &st, size_t width) {
     lines.push_back(head);
     lines.push_back("");
     if (s.hasRds) {
-        lines.push_back("  PS     " + s.ps + "    PI " + formatPi(s.pi));
-        lines.push_back("  PTY    " + std::to_string(s.pty) + " " + ptyName(s.pty) + "    " +
-                        (s.music ? "music" : "speech") + (s.di[0] ? ", stereo" : ""));
+        const StationDetails &d = s.details;
+        lines.push_back("  PS     " + s.ps + "    PI " + formatPi(s.pi) +
+                        (d.callLetters.empty() ? "" : "    " + d.callLetters));
+        lines.push_back("  ECC    " + orDash(countryShown(d)));
+        lines.push_back("  PTY    " + ptyShown(s) + "    " + (s.music ? "music" : "speech") +
+                        (s.di[0] ? ", stereo" : "") + (d.ptyn.empty() ? "" : "    PTYN " + d.ptyn));
         lines.push_back(std::string("  TP/TA  ") + trafficText(trafficOf(s.tp, s.ta)));
         lines.push_back("  Text   " + radioTextShown(s));
-        lines.push_back("  Time   " + (s.hasClock ? s.clockTime : std::string("-")));
+        lines.push_back("  RT+    " + orDash(rtPlusShown(d)));
+        lines.push_back("  AF     " + orDash(frequencyList(d.afKHz)));
+        lines.push_back("  EON    " + orDash(otherNetworksShown(d)));
+        lines.push_back("  Time   " + (s.hasClock ? s.clockTime : std::string("-")) +
+                        (d.clockUtc.empty() ? "" : "    UTC " + d.clockUtc));
         lines.push_back("  Groups " + groupsSeen(s));
+        lines.push_back("  Errors " + orDash(errorRateShown(d)));
     } else {
         lines.push_back(st.seeking ? "  ..." : "  (no RDS yet)");
-        for (int i = 0; i < 5; ++i) lines.push_back("");
+        for (size_t i = 1; i < kRdsLines; ++i) lines.push_back("");
     }
     lines.push_back(" " + rule);
     lines.push_back(st.message.empty() ? "" : "  " + st.message);

@@ -59,6 +59,9 @@ std::string usageText() {
            "  --seconds N         listen: stop after N seconds\n"
            "  --stations FILE     stations of the simulated stack from FILE (JSON)\n"
            "  --speed N           RDS of the simulated stack N times faster (1 to 1000)\n"
+           "  --rbds              read stations the North American way (RBDS): PTY names\n"
+           "                      of its table, call letters from the PI; without it only\n"
+           "                      stations whose ECC names the USA, Canada or Mexico\n"
            "  --debug             show the debug lines of selvor and tavrin on stderr\n"
            "  --version           show the version of fmradio\n"
            "  -h, --help          show this help\n"
@@ -72,6 +75,9 @@ std::string usageText() {
            "  \"EON\" (TP off, TA on) no announcement: the station carries EON information about\n"
            "  another station's traffic announcements (JSON \"traffic\": none, tp,\n"
            "  announcement, eon; \"tp\" and \"ta\" are the flags as sent).\n"
+           "  JSON also carries ps_unicode, rt_unicode, pty_table, pty_name, ptyn, af,\n"
+           "  country, language, call_letters, other_networks, rt_plus, block_error_rate\n"
+           "  and clock_utc (the README describes each).\n"
            "\n"
            "Errors give the error number, its name and its meaning, for example\n"
            "  fmradio: cannot open the FM session: 110 FM_ERROR_OPEN_FAILED (no FM stack:\n"
@@ -118,6 +124,8 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             o.json = true;
         } else if (a == "--debug") {
             o.debug = true;
+        } else if (a == "--rbds") {
+            o.rbds = true;
         } else if (a == "--stations") {
             auto v = valueOf(&i, a);
             if (!v) return std::nullopt;

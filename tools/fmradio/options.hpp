@@ -23,6 +23,9 @@ struct Options {
     bool debug = false;
     std::string stationsFile;
     std::optional<double> speed;
+    // North American reading (RBDS): PTY names from its table, call letters from the PI.
+    // Without it a station is read so when its ECC names the USA, Canada or Mexico.
+    bool rbds = false;
 };
 
 // Parses argv (without the program name). An option's value follows it as the next word or

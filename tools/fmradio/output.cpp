@@ -1,5 +1,6 @@
 #include "output.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,62 @@ using nlohmann::json;
 // Replaces invalid UTF-8 rather than failing: RDS text is what the station sent.
 std::string dump(const json &j) {
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string hexByte(uint8_t v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02X", v);
+    return buf;
+}
+
+json otherNetworkJson(const OtherNetwork &on) {
+    json o;
+    o["pi"] = formatPi(on.pi);
+    if (!on.ps.empty()) o["ps"] = on.ps;
+    if (on.pty) o["pty"] = *on.pty;
+    if (on.tp) o["tp"] = *on.tp;
+    if (on.ta) o["ta"] = *on.ta;
+    o["af"] = on.afKHz;
+    return o;
+}
+
+// The full decoder's fields. Lists are always there (empty when nothing came); a value the
+// station has not sent is left out, as clock_time is.
+void addDetailFields(json *j, const StationDetails &d) {
+    if (!d.ps.empty()) (*j)["ps_unicode"] = d.ps;
+    if (!d.radioText.empty()) (*j)["rt_unicode"] = d.radioText;
+    (*j)["pty_table"] = d.rbds ? "rbds" : "rds";
+    if (!d.ptyName.empty()) (*j)["pty_name"] = d.ptyName;
+    if (!d.ptyn.empty()) (*j)["ptyn"] = d.ptyn;
+    (*j)["af"] = d.afKHz;
+    if (d.afMethod != 0) (*j)["af_method"] = std::string(1, d.afMethod);
+    if (d.country) {
+        json c;
+        c["ecc"] = hexByte(d.country->ecc);
+        if (!d.country->iso.empty()) c["iso"] = d.country->iso;
+        if (!d.country->name.empty()) c["name"] = d.country->name;
+        (*j)["country"] = c;
+    }
+    if (!d.language.empty()) (*j)["language"] = d.language;
+    if (!d.callLetters.empty()) (*j)["call_letters"] = d.callLetters;
+    json others = json::array();
+    for (const OtherNetwork &on : d.otherNetworks) others.push_back(otherNetworkJson(on));
+    (*j)["other_networks"] = others;
+    if (d.rtPlus) {
+        json r = json::object();
+        if (!d.rtPlus->title.empty()) r["title"] = d.rtPlus->title;
+        if (!d.rtPlus->artist.empty()) r["artist"] = d.rtPlus->artist;
+        if (d.rtPlus->running) r["running"] = *d.rtPlus->running;
+        (*j)["rt_plus"] = r;
+    }
+    if (d.blockErrorRate) {
+        // Four places are plenty for a rate and keep the line short.
+        (*j)["block_error_rate"] = std::round(*d.blockErrorRate * 10000.0) / 10000.0;
+    }
+    if (!d.clockUtc.empty()) {
+        (*j)["clock_utc"] = d.clockUtc;
+        (*j)["clock_offset"] = d.clockOffset;
+    }
 }
 
 void addRdsFields(json *j, const StationSnapshot &s) {
@@ -36,6 +93,7 @@ void addRdsFields(json *j, const StationSnapshot &s) {
     if (s.seen14A) groups.push_back("14A");
     (*j)["groups"] = groups;
     if (s.hasClock) (*j)["clock_time"] = s.clockTime;
+    addDetailFields(j, s.details);
 }
 
 }  // namespace
@@ -48,6 +106,58 @@ std::string groupsSeen(const StationSnapshot &s) {
         g += name;
     }
     return g;
+}
+
+std::string ptyShown(const StationSnapshot &s) {
+    const bool rbds = s.details.rbds && !s.details.ptyName.empty();
+    return std::to_string(s.pty) + " " + (rbds ? s.details.ptyName : std::string(ptyName(s.pty)));
+}
+
+std::string frequencyList(const std::vector<uint32_t> &kHz) {
+    std::string out;
+    for (uint32_t f : kHz) {
+        if (!out.empty()) out += ' ';
+        out += formatMHz(f);
+    }
+    return out;
+}
+
+std::string countryShown(const StationDetails &d) {
+    std::string out;
+    if (d.country) {
+        out = hexByte(d.country->ecc);
+        if (!d.country->iso.empty()) out += " " + d.country->iso;
+        if (!d.country->name.empty()) out += " " + d.country->name;
+    }
+    if (!d.language.empty()) out += (out.empty() ? "language " : ", language ") + d.language;
+    return out;
+}
+
+std::string rtPlusShown(const StationDetails &d) {
+    if (!d.rtPlus) return "";
+    std::string out;
+    if (!d.rtPlus->title.empty()) out = "title " + d.rtPlus->title;
+    if (!d.rtPlus->artist.empty())
+        out += (out.empty() ? "artist " : ", artist ") + d.rtPlus->artist;
+    if (out.empty()) return "announced";
+    return d.rtPlus->running == false ? out + " (no item running)" : out;
+}
+
+std::string otherNetworksShown(const StationDetails &d) {
+    std::string out;
+    for (const OtherNetwork &on : d.otherNetworks) {
+        if (!out.empty()) out += ", ";
+        out += formatPi(on.pi);
+        if (!on.ps.empty()) out += " " + on.ps;
+    }
+    return out;
+}
+
+std::string errorRateShown(const StationDetails &d) {
+    if (!d.blockErrorRate) return "";
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.1f%% of blocks", *d.blockErrorRate * 100.0);
+    return buf;
 }
 
 std::string radioTextShown(const StationSnapshot &s) {
@@ -64,7 +174,7 @@ std::string formatStationTable(const std::vector<ScannedStation> &stations) {
         const StationSnapshot &s = st.data;
         std::string pty = "-", flags = "-", pi = "-", ps = "(no RDS)";
         if (s.hasRds) {
-            pty = std::to_string(s.pty) + " " + ptyName(s.pty);
+            pty = ptyShown(s);
             flags = trafficColumn(trafficOf(s.tp, s.ta));
             pi = formatPi(s.pi);
             ps = s.ps;

@@ -77,6 +77,7 @@ std::unique_ptr<Radio> Radio::open(const Options &options, std::string *error) {
     }
 
     std::unique_ptr<Radio> radio(new Radio());
+    radio->rbds_ = options.rbds;
     {
         std::lock_guard<std::mutex> lock(gRadioLock);
         gRadio = radio.get();
@@ -297,6 +298,7 @@ StationSnapshot Radio::snapshot() {
         s.hasClock = true;
         s.clockTime = formatClockTime(year, month, day, hour, minute, offset);
     }
+    s.details = readStationDetails(rbds_, s.pty);
     return s;
 }
 

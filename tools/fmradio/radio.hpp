@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "options.hpp"
+#include "station_details.hpp"
 
 namespace fmradio {
 
@@ -36,7 +37,8 @@ struct StationSnapshot {
     int di[4] = {0, 0, 0, 0};
     bool seen4A = false, seen8A = false, seen14A = false;
     bool hasClock = false;
-    std::string clockTime;  // ISO 8601
+    std::string clockTime;   // ISO 8601
+    StationDetails details;  // what the full decoder adds
 };
 
 // What the callback reported, in order, for listen.
@@ -100,6 +102,7 @@ class Radio {
 
     void *handle_ = nullptr;
     bool muted_ = false;
+    bool rbds_ = false;  // --rbds
 
     std::mutex mutex_;
     std::condition_variable changed_;

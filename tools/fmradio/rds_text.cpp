@@ -37,6 +37,25 @@ std::string rdsToUtf8(const char16_t *text, size_t maxUnits) {
     return out;
 }
 
+std::string unicodeToUtf8(const char16_t *text, size_t maxUnits) {
+    constexpr char16_t kFirstPrintable = 0x20;
+    constexpr char16_t kDelete = 0x7F;
+    constexpr char16_t kFirstLatin1Printable = 0xA0;
+    std::string out;
+    for (size_t i = 0; i < maxUnits && text[i] != 0; ++i) {
+        const char16_t c = text[i];
+        if (c < kFirstPrintable || (c >= kDelete && c < kFirstLatin1Printable)) {
+            out.push_back(' ');  // a terminal would act on it (C0, DEL, C1)
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            out.push_back('?');
+        } else {
+            appendUtf8(&out, c);
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 std::string utf16ToUtf8(const char16_t *text) {
     std::string out;
     for (size_t i = 0; text[i] != 0; ++i) {
@@ -143,13 +162,47 @@ std::string formatPi(uint32_t pi) {
     return buf;
 }
 
+std::string formatUtc(int64_t secondsSince1970) {
+    constexpr int64_t kSecondsPerDay = 86400;
+    int64_t days = secondsSince1970 / kSecondsPerDay;
+    int64_t rest = secondsSince1970 % kSecondsPerDay;
+    if (rest < 0) {
+        rest += kSecondsPerDay;
+        --days;
+    }
+    // Days to the proleptic Gregorian calendar, in eras of 400 years from 0000-03-01; the
+    // system's gmtime differs between platforms and is not needed for this.
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t dayOfEra = z - era * 146097;
+    const int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t monthIndex = (5 * dayOfYear + 2) / 153;  // from March
+    const int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    const int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ",
+                  static_cast<long long>(year), static_cast<long long>(month),
+                  static_cast<long long>(day), static_cast<long long>(rest / 3600),
+                  static_cast<long long>(rest % 3600 / 60), static_cast<long long>(rest % 60));
+    return buf;
+}
+
+std::string formatOffset(int offsetHalfHours) {
+    const int magnitude = offsetHalfHours < 0 ? -offsetHalfHours : offsetHalfHours;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%c%02d:%02d", offsetHalfHours < 0 ? '-' : '+', magnitude / 2,
+                  (magnitude % 2) * 30);
+    return buf;
+}
+
 std::string formatClockTime(int year, int month, int day, int hour, int minute,
                             int offsetHalfHours) {
-    const int magnitude = offsetHalfHours < 0 ? -offsetHalfHours : offsetHalfHours;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:00%c%02d:%02d", year, month, day, hour,
-                  minute, offsetHalfHours < 0 ? '-' : '+', magnitude / 2, (magnitude % 2) * 30);
-    return buf;
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:00", year, month, day, hour, minute);
+    return buf + formatOffset(offsetHalfHours);
 }
 
 }  // namespace fmradio

@@ -11,6 +11,10 @@ namespace fmradio {
 // which is how the simulated stations write them.
 std::string rdsToUtf8(const char16_t *text, size_t maxUnits);
 
+// Unicode text (UTF-16, as the full decoder gives it through the RDS character table) as
+// UTF-8, up to the first zero; control codes shown as spaces, trailing spaces dropped.
+std::string unicodeToUtf8(const char16_t *text, size_t maxUnits);
+
 // Debug text (UTF-16) as UTF-8, without its line end.
 std::string utf16ToUtf8(const char16_t *text);
 
@@ -34,6 +38,12 @@ std::string formatMHz(uint32_t kHz);
 
 // "0x5A34".
 std::string formatPi(uint32_t pi);
+
+// UTC as ISO 8601: 1598023740 -> "2020-08-21T15:29:00Z".
+std::string formatUtc(int64_t secondsSince1970);
+
+// A local time offset in half hours as ISO 8601: 11 -> "+05:30", -7 -> "-03:30".
+std::string formatOffset(int offsetHalfHours);
 
 // Local clock time as ISO 8601 with the offset: "2024-03-10T13:34:00+05:30".
 std::string formatClockTime(int year, int month, int day, int hour, int minute,
