@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
+#include "stack_stream.hpp"
+
 namespace fmsim {
 
 // The stack's two bands, in kHz.
-constexpr uint32_t kBand0Low = 87500;
-constexpr uint32_t kBand0High = 108000;
-constexpr uint32_t kBand1Low = 76000;
-constexpr uint32_t kBand1High = 91000;
+constexpr uint32_t kBand0Low = fmstack::kBand0.low;
+constexpr uint32_t kBand0High = fmstack::kBand0.high;
+constexpr uint32_t kBand1Low = fmstack::kBand1.low;
+constexpr uint32_t kBand1High = fmstack::kBand1.high;
 constexpr uint32_t kSeekStepKHz = 100;
 constexpr uint32_t kPowerOnFrequency = 87500;
 // A station is heard within this distance of its carrier.
