@@ -12,9 +12,9 @@
 namespace fmv4l2 {
 namespace {
 
-constexpr uint32_t kUnitLowMilliHz = 62500;       // V4L2_TUNER_CAP_LOW: 62.5 Hz
-constexpr uint32_t kUnit1HzMilliHz = 1000;        // V4L2_TUNER_CAP_1HZ: 1 Hz
-constexpr uint32_t kUnitHighMilliHz = 62500000;   // otherwise 62.5 kHz
+constexpr uint32_t kUnitLowMilliHz = 62500;      // V4L2_TUNER_CAP_LOW: 62.5 Hz
+constexpr uint32_t kUnit1HzMilliHz = 1000;       // V4L2_TUNER_CAP_1HZ: 1 Hz
+constexpr uint32_t kUnitHighMilliHz = 62500000;  // otherwise 62.5 kHz
 constexpr uint32_t kCoarseRasterKHz = 100;
 constexpr double kSignalMax = 65535.0;
 
@@ -34,8 +34,9 @@ std::unique_ptr<V4l2Device> V4l2Device::open(const std::string &path, std::strin
         *missing = e == ENOENT || e == ENODEV || e == ENXIO;
         *reason = std::strerror(e);
         if (e == EACCES || e == EPERM)
-            *reason += " (the user needs read and write access to it: the video group or a "
-                       "udev rule)";
+            *reason +=
+                " (the user needs read and write access to it: the video group or a "
+                "udev rule)";
         return nullptr;
     }
     // Owned from here: closed on every way out.

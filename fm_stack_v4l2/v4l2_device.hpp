@@ -15,11 +15,11 @@ namespace fmv4l2 {
 // What VIDIOC_QUERYCAP and VIDIOC_G_TUNER told of the device when it was opened.
 struct DeviceInfo {
     std::string path;
-    std::string card;            // the driver's name for the device
-    uint32_t capabilities = 0;   // V4L2_CAP_... of the device node
-    uint32_t tunerCaps = 0;      // V4L2_TUNER_CAP_... of tuner 0
-    uint32_t unitHz1000 = 0;     // the frequency unit in millihertz: 62500, 62500000 or 1000
-    uint32_t lowKHz = 0;         // the tuner's range, in kHz
+    std::string card;           // the driver's name for the device
+    uint32_t capabilities = 0;  // V4L2_CAP_... of the device node
+    uint32_t tunerCaps = 0;     // V4L2_TUNER_CAP_... of tuner 0
+    uint32_t unitHz1000 = 0;    // the frequency unit in millihertz: 62500, 62500000 or 1000
+    uint32_t lowKHz = 0;        // the tuner's range, in kHz
     uint32_t highKHz = 0;
 };
 

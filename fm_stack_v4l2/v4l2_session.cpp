@@ -31,7 +31,7 @@ constexpr uint16_t kMaxLevelWord = 0xFFFF;
 constexpr size_t kRecordsPerRead = 64;
 // Records of the old station left in the device's buffer after a retune are read away; this
 // bounds the reads, since a device keeps receiving meanwhile.
-constexpr int kDrainReadsMax = 16;
+constexpr int kDrainReadsMax = 64;
 
 // Flags of word 1 of FM_GetCurrentStatus, the same as the simulated stack's.
 constexpr uint32_t kStatusFlagPowered = 0x01;
@@ -255,9 +255,8 @@ uint32_t V4l2Session::seek(uint32_t stop, uint32_t upward) {
             if (generation != seekGeneration_) return;  // stopped or replaced meanwhile
             seekFinished_ = false;
         }
-        seekThread_ = std::thread([this, generation, up, limits, level] {
-            runSeek(generation, up, limits, level);
-        });
+        seekThread_ = std::thread(
+            [this, generation, up, limits, level] { runSeek(generation, up, limits, level); });
     });
     return FMS_PENDING;
 }
@@ -291,8 +290,9 @@ uint32_t V4l2Session::setVolume(int16_t level) {
     post([this, word = volume_] {
         // The 16-bit level over the control's own range.
         const double span = static_cast<double>(volumeControl_->maximum) - volumeControl_->minimum;
-        const auto value = static_cast<int32_t>(
-            volumeControl_->minimum + std::lround(span * word / static_cast<double>(kMaxLevelWord)));
+        const auto value =
+            static_cast<int32_t>(volumeControl_->minimum +
+                                 std::lround(span * word / static_cast<double>(kMaxLevelWord)));
         answer(FMS_CMD_SET_VOLUME, statusOf(device_->setControl(V4L2_CID_AUDIO_VOLUME, value)),
                word);
     });
@@ -485,8 +485,8 @@ void V4l2Session::runSeek(uint64_t generation, bool upward, fmstack::BandLimits 
             break;
         }
         // Past the band (the device's range is wider), or around its end: the band's edge.
-        const bool beyond = upward ? kHz > limits.high || kHz <= previous
-                                   : kHz < limits.low || kHz >= previous;
+        const bool beyond =
+            upward ? kHz > limits.high || kHz <= previous : kHz < limits.low || kHz >= previous;
         if (beyond) {
             atEdge = true;
             break;
