@@ -19,7 +19,10 @@ std::unique_ptr<V4l2Device> openChosenDevice(std::string *error) {
         if (device) return device;
         if (!missing) {
             // The first node that exists is the one meant: say why it cannot be used.
-            *error = "cannot use " + path + ": " + reason;
+            *error = "cannot use ";
+            *error += path;
+            *error += ": ";
+            *error += reason;
             return nullptr;
         }
     }
