@@ -185,29 +185,53 @@ TEST(V4l2StackEntries, TheTablesNameEveryEntry) {
 }
 
 // FM_Init opens the device, FM_Create the session on it; FM_Destroy ends the session (one at a
-// time), FM_Deinit closes the device.
+// time), FM_Deinit closes the device. In this order:
 TEST_F(V4l2StackTest, LifecycleOpensAndClosesTheDevice) {
     writeConfig(kDevice);
-    ASSERT_EQ(fm().FM_Init(), FMS_SUCCESSED);
-    initialised_ = true;
-    EXPECT_TRUE(fakeradio::lastDevice().open);
-    EXPECT_EQ(fm().FM_Init(), FMS_SUCCESSED);  // already initialised
+    const auto &s = fm();
     uint32_t word = 7;
-    EXPECT_EQ(fm().FM_Create(&word, &StackClient::callback, nullptr), FMS_INVALID_PARAMETER);
-    ASSERT_EQ(fm().FM_Create(&word, &StackClient::callback, &handle_), FMS_SUCCESSED);
-    EXPECT_NE(handle_, fmv4l2_test::kNoHandle);
     FmStackHandle second = 0;
-    EXPECT_EQ(fm().FM_Create(&word, &StackClient::callback, &second), FMS_FAILED_ALREADY_PENDING);
-    EXPECT_EQ(fm().FM_Enable(handle_ + 1), FMS_INVALID_PARAMETER);
-    EXPECT_EQ(fm().FM_Destroy(handle_ + 1), FMS_INVALID_PARAMETER);
-    EXPECT_EQ(fm().FM_Destroy(handle_), FMS_SUCCESSED);
-    EXPECT_EQ(fm().FM_Tune(handle_, kStationKHz), FMS_INVALID_PARAMETER);  // no session
+    struct Step {
+        const char *entry;
+        const char *does;
+        std::function<uint32_t()> call;
+        uint32_t result;
+        std::optional<bool> deviceOpen = std::nullopt;  // afterwards, where it matters
+    } steps[] = {
+        {"FM_Init", "opens the device: VIDIOC_QUERYCAP, VIDIOC_G_TUNER",
+         [&] { return s.FM_Init(); }, FMS_SUCCESSED, true},
+        {"FM_Init", "again: the device is open already", [&] { return s.FM_Init(); }, FMS_SUCCESSED,
+         true},
+        {"FM_Create", "nowhere to write the handle: refused",
+         [&] { return s.FM_Create(&word, &StackClient::callback, nullptr); },
+         FMS_INVALID_PARAMETER},
+        {"FM_Create", "the session: worker and reader threads, a handle",
+         [&] { return s.FM_Create(&word, &StackClient::callback, &handle_); }, FMS_SUCCESSED},
+        {"FM_Create", "a second session: refused",
+         [&] { return s.FM_Create(&word, &StackClient::callback, &second); },
+         FMS_FAILED_ALREADY_PENDING},
+        {"FM_Enable", "another handle: refused", [&] { return s.FM_Enable(handle_ + 1); },
+         FMS_INVALID_PARAMETER},
+        {"FM_Destroy", "another handle: refused", [&] { return s.FM_Destroy(handle_ + 1); },
+         FMS_INVALID_PARAMETER},
+        {"FM_Destroy", "ends the session; the device stays open",
+         [&] { return s.FM_Destroy(handle_); }, FMS_SUCCESSED, true},
+        {"FM_Tune", "the ended session's handle: refused",
+         [&] { return s.FM_Tune(handle_, kStationKHz); }, FMS_INVALID_PARAMETER},
+        {"FM_Deinit", "closes the device", [&] { return s.FM_Deinit(); }, FMS_SUCCESSED, false},
+        {"FM_Create", "without FM_Init: refused",
+         [&] { return s.FM_Create(&word, &StackClient::callback, &second); }, FMS_FAILED, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(std::string(step.entry) + ": " + step.does);
+        EXPECT_EQ(step.call(), step.result);
+        if (step.deviceOpen) {
+            EXPECT_EQ(fakeradio::lastDevice().open, *step.deviceOpen);
+        }
+    }
+    EXPECT_NE(handle_, fmv4l2_test::kNoHandle);
+    EXPECT_EQ(second, fmv4l2_test::kNoHandle);
     handle_ = fmv4l2_test::kNoHandle;
-    EXPECT_TRUE(fakeradio::lastDevice().open);
-    EXPECT_EQ(fm().FM_Deinit(), FMS_SUCCESSED);
-    initialised_ = false;
-    EXPECT_FALSE(fakeradio::lastDevice().open);
-    EXPECT_EQ(fm().FM_Create(&word, &StackClient::callback, &second), FMS_FAILED);
 }
 
 // No device, no permission, no tuner: FM_Init fails and says which device and why.
