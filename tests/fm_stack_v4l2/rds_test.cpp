@@ -70,17 +70,57 @@ std::vector<uint8_t> captureStream(const rdslog::GroupLog &log, size_t rounds) {
     return out;
 }
 
+// The bytes the stack owes for the records the device handed out, as the stream format
+// defines them.
+std::vector<uint8_t> bytesFor(const std::vector<v4l2_rds_data> &records) {
+    std::vector<uint8_t> out;
+    for (const v4l2_rds_data &r : records) {
+        uint8_t status = 0;
+        switch (r.block & V4L2_RDS_BLOCK_MSK) {
+            case V4L2_RDS_BLOCK_A:
+                status = FMS_RDS_BLOCK_A;
+                break;
+            case V4L2_RDS_BLOCK_B:
+                status = FMS_RDS_BLOCK_B;
+                break;
+            case V4L2_RDS_BLOCK_C:
+            case V4L2_RDS_BLOCK_C_ALT:
+                status = FMS_RDS_BLOCK_C;
+                break;
+            case V4L2_RDS_BLOCK_D:
+                status = FMS_RDS_BLOCK_D;
+                break;
+            default:
+                continue;  // no place in a group: left out
+        }
+        if ((r.block & V4L2_RDS_BLOCK_ERROR) != 0) status |= kErrored;
+        out.insert(out.end(), {r.msb, r.lsb, status});
+    }
+    return out;
+}
+
+bool endsWith(const std::vector<uint8_t> &whole, const std::vector<uint8_t> &tail) {
+    return tail.size() <= whole.size() &&
+           std::equal(tail.begin(), tail.end(),
+                      whole.end() - static_cast<std::ptrdiff_t>(tail.size()));
+}
+
 // Real air through the device: KUFX lost blocks (flagged errored), SR P2 sends version-B
 // groups (whose C' the device reports and the stack sends as C); every fifth block comes
-// flagged as corrected, which counts as good.
+// flagged as corrected, which counts as good. Where the device loses a block's place (an
+// invalid record), the rest still arrive block by block.
 TEST_F(V4l2StackTest, CapturedRecordsBecomeExactlyTheStreamBytes) {
     struct Case {
         const char *file;
-        bool lostBlocks;
+        const char *device;
+        bool lostBlocks;  // errored blocks in the stream
         bool versionB;
+        bool invalid;  // invalid records, left out of the stream
     } cases[] = {
-        {"US_4569_KUFX_2020-08-19_20-45-06.spy", true, false},
-        {"SE_EC02_2020-08-21_16-54-31.spy", false, true},
+        {"US_4569_KUFX_2020-08-19_20-45-06.spy", "corrected_every 5\n", true, false, false},
+        {"SE_EC02_2020-08-21_16-54-31.spy", "corrected_every 5\n", false, true, false},
+        {"CZ_2205_Radio-F1_2020-08-21_17-36-12.spy", "corrected_every 5\ninvalid_every 11\n", false,
+         false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -89,39 +129,45 @@ TEST_F(V4l2StackTest, CapturedRecordsBecomeExactlyTheStreamBytes) {
         std::string error;
         const auto log = rdslog::readGroupLog(path, &error);
         ASSERT_TRUE(log) << error;
-        open("rds_speed 100\ncorrected_every 5\nstation 95000 39321 stereo " + path + "\n");
+        open("rds_speed 100\n" + std::string(c.device) + "station 95000 39321 stereo " + path +
+             "\n");
         tuneTo(95000);
         const size_t at = statusCount();
         ASSERT_EQ(fm().FM_SetRDS(handle_, 1), FMS_PENDING);
         answer(FMS_CMD_SET_RDS, at);
         const size_t wanted = 3 * 4 * 300;  // 300 groups' worth
         ASSERT_TRUE(client().waitFor([&] { return client().rdsBytes.size() >= wanted; }));
-        std::vector<uint8_t> got = client().locked([] { return client().rdsBytes; });
         close();
+        std::vector<uint8_t> got = client().locked([] { return client().rdsBytes; });
+        const std::vector<v4l2_rds_data> records = fakeradio::lastDeviceRecords();
 
-        // Whole blocks from some block of the capture on (the first may have been read away
-        // as the old frequency's), each exactly as the capture has it.
+        // Every record the device handed out since the first read after the tune (those
+        // before were read away as the old frequency's), one block each, in order.
         ASSERT_EQ(got.size() % 3, 0u);
-        got.resize(std::min(got.size(), 3 * 4 * log->groups.size()));
-        const std::vector<uint8_t> stream = captureStream(*log, 3);
-        bool found = false;
-        for (size_t offset = 0; offset + got.size() <= stream.size() && !found; offset += 3)
-            found = std::equal(got.begin(), got.end(), stream.begin() + offset);
-        EXPECT_TRUE(found);
+        EXPECT_TRUE(endsWith(bytesFor(records), got));
         size_t errored = 0;
         for (size_t i = 2; i < got.size(); i += 3) {
             errored += (got[i] & kErrored) != 0 ? 1 : 0;
             EXPECT_NE(got[i] & ~kErrored, FMS_RDS_BLOCK_C_PRIME);
         }
         EXPECT_EQ(errored > 0, c.lostBlocks);
-        // The device did report what the stack had to convert.
-        size_t corrected = 0, cPrime = 0;
-        for (const v4l2_rds_data &r : fakeradio::lastDeviceRecords()) {
+        size_t corrected = 0, cPrime = 0, invalid = 0;
+        for (const v4l2_rds_data &r : records) {
             corrected += (r.block & V4L2_RDS_BLOCK_CORRECTED) != 0 ? 1 : 0;
             cPrime += (r.block & V4L2_RDS_BLOCK_MSK) == V4L2_RDS_BLOCK_C_ALT ? 1 : 0;
+            invalid += (r.block & V4L2_RDS_BLOCK_MSK) == V4L2_RDS_BLOCK_INVALID ? 1 : 0;
         }
         EXPECT_GT(corrected, 0u);
         EXPECT_EQ(cPrime > 0, c.versionB);
+        EXPECT_EQ(invalid > 0, c.invalid);
+        if (c.invalid) continue;
+        // And the blocks are the capture's own: from some block of it on, exactly.
+        got.resize(std::min(got.size(), 3 * 4 * log->groups.size()));
+        const std::vector<uint8_t> stream = captureStream(*log, 3);
+        bool found = false;
+        for (size_t offset = 0; offset + got.size() <= stream.size() && !found; offset += 3)
+            found = std::equal(got.begin(), got.end(), stream.begin() + offset);
+        EXPECT_TRUE(found);
         client().reset();
     }
 }

@@ -102,6 +102,8 @@ bool readConfig(const std::string &path, FakeConfig *config, std::string *error)
             ok = static_cast<bool>(in >> config->rdsSpeed) && config->rdsSpeed > 0;
         } else if (key == "corrected_every") {
             ok = static_cast<bool>(in >> config->correctedEvery);
+        } else if (key == "invalid_every") {
+            ok = static_cast<bool>(in >> config->invalidEvery);
         } else if (key == "station") {
             FakeStation s;
             std::string mode, log;

@@ -13,6 +13,8 @@
 //   seek_interruptible 1                         a signal ends a seek with EINTR (0: ignored)
 //   rds_speed 20                                 RDS this many times the real rate
 //   corrected_every 7                            every 7th block is flagged as corrected
+//   invalid_every 11                             every 11th block comes as an invalid block
+//                                                (the chip lost the block's place)
 //   station 95000 39321 stereo FILE              a station: kHz, signal, stereo|mono, a
 //                                                captured group log or "-" for no RDS
 #pragma once
@@ -48,6 +50,7 @@ struct FakeConfig {
     bool seekInterruptible = true;
     double rdsSpeed = 1.0;
     uint32_t correctedEvery = 0;
+    uint32_t invalidEvery = 0;
     std::vector<FakeStation> stations;
 };
 

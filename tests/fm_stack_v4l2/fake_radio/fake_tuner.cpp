@@ -319,7 +319,9 @@ void FakeTuner::produce() {
             if (place == 2 && (g.missing & 2) == 0 && (g.blocks[1] & kVersionB) != 0)
                 r.block = V4L2_RDS_BLOCK_C_ALT;
             ++blocksMade_;
-            if ((g.missing & (1u << place)) != 0) {
+            if (config_.invalidEvery != 0 && blocksMade_ % config_.invalidEvery == 0) {
+                r.block = V4L2_RDS_BLOCK_INVALID | V4L2_RDS_BLOCK_ERROR;
+            } else if ((g.missing & (1u << place)) != 0) {
                 r.block |= V4L2_RDS_BLOCK_ERROR;
             } else if (config_.correctedEvery != 0 && blocksMade_ % config_.correctedEvery == 0) {
                 r.block |= V4L2_RDS_BLOCK_CORRECTED;
