@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,16 +20,35 @@
 namespace fakeradio {
 namespace {
 
+// The C library's function of that name, looked up once. Kept in atomics rather than
+// function-local statics: under a sanitizer these run inside its interceptors, which do not
+// show it the guard of a static's initialisation.
 template <class F>
-F next(const char *name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
+struct Next {
+    const char *name;
+    std::atomic<F> fn{nullptr};
+    F get() {
+        F f = fn.load(std::memory_order_acquire);
+        if (f == nullptr) {
+            f = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+            fn.store(f, std::memory_order_release);
+        }
+        return f;
+    }
+};
 
 using OpenFn = int (*)(const char *, int, ...);
 using CloseFn = int (*)(int);
 using ReadFn = ssize_t (*)(int, void *, size_t);
 using IoctlFn = int (*)(int, unsigned long, ...);
 using PollFn = int (*)(pollfd *, nfds_t, int);
+
+Next<OpenFn> gOpen{"open"};
+Next<OpenFn> gOpen64{"open64"};
+Next<CloseFn> gClose{"close"};
+Next<ReadFn> gRead{"read"};
+Next<IoctlFn> gIoctl{"ioctl"};
+Next<PollFn> gPoll{"poll"};
 
 // The open devices by descriptor, and the one opened last. Never destroyed: the fake serves
 // calls until the process has ended.
@@ -38,7 +58,16 @@ struct Devices {
     std::shared_ptr<FakeTuner> last;
 };
 Devices &devices() {
-    static auto *d = new Devices;
+    static std::atomic<Devices *> made{nullptr};  // constant-initialised: no guard
+    Devices *d = made.load(std::memory_order_acquire);
+    if (d == nullptr) {
+        auto *fresh = new Devices;
+        if (made.compare_exchange_strong(d, fresh, std::memory_order_acq_rel)) {
+            d = fresh;
+        } else {
+            delete fresh;
+        }
+    }
     return *d;
 }
 
@@ -70,7 +99,12 @@ int openFake(int flags) {
     }
     const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (fd < 0) return -1;
-    auto tuner = std::make_shared<FakeTuner>(std::move(config), fd, (flags & O_NONBLOCK) != 0);
+    const int signal = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (signal < 0) {
+        gClose.get()(fd);
+        return -1;
+    }
+    auto tuner = std::make_shared<FakeTuner>(std::move(config), signal, (flags & O_NONBLOCK) != 0);
     Devices &d = devices();
     std::lock_guard<std::mutex> lock(d.lock);
     d.open[fd] = tuner;
@@ -80,9 +114,7 @@ int openFake(int flags) {
 
 int openAny(const char *path, int flags, mode_t mode, const char *real) {
     if (isFakePath(path)) return openFake(flags);
-    static const auto fn = next<OpenFn>("open");
-    static const auto fn64 = next<OpenFn>("open64");
-    return (std::strcmp(real, "open64") == 0 ? fn64 : fn)(path, flags, mode);
+    return (std::strcmp(real, "open64") == 0 ? gOpen64.get() : gOpen.get())(path, flags, mode);
 }
 
 mode_t modeOf(int flags, va_list args) {
@@ -143,7 +175,6 @@ FAKE_EXPORT int __open64_2(const char *path, int flags) {
 }
 
 FAKE_EXPORT int close(int fd) {
-    static const auto real = fakeradio::next<fakeradio::CloseFn>("close");
     std::shared_ptr<fakeradio::FakeTuner> tuner;
     {
         fakeradio::Devices &d = fakeradio::devices();
@@ -155,7 +186,7 @@ FAKE_EXPORT int close(int fd) {
         }
     }
     if (tuner) tuner->close();
-    return real(fd);
+    return fakeradio::gClose.get()(fd);
 }
 
 FAKE_EXPORT int ioctl(int fd, unsigned long request, ...) {
@@ -164,14 +195,12 @@ FAKE_EXPORT int ioctl(int fd, unsigned long request, ...) {
     void *arg = va_arg(args, void *);
     va_end(args);
     if (auto tuner = deviceFor(fd)) return tuner->ioctl(request, arg);
-    static const auto real = fakeradio::next<fakeradio::IoctlFn>("ioctl");
-    return real(fd, request, arg);
+    return fakeradio::gIoctl.get()(fd, request, arg);
 }
 
 FAKE_EXPORT ssize_t read(int fd, void *buf, size_t count) {
     if (auto tuner = deviceFor(fd)) return tuner->read(buf, count);
-    static const auto real = fakeradio::next<fakeradio::ReadFn>("read");
-    return real(fd, buf, count);
+    return fakeradio::gRead.get()(fd, buf, count);
 }
 
 FAKE_EXPORT ssize_t __read_chk(int fd, void *buf, size_t count, size_t) {
@@ -181,8 +210,7 @@ FAKE_EXPORT ssize_t __read_chk(int fd, void *buf, size_t count, size_t) {
 // The device's eventfd is readable exactly while records wait; only its other conditions
 // (always writable) are the fake's to hide.
 FAKE_EXPORT int poll(pollfd *fds, nfds_t n, int timeout) {
-    static const auto real = fakeradio::next<fakeradio::PollFn>("poll");
-    const int r = real(fds, n, timeout);
+    const int r = fakeradio::gPoll.get()(fds, n, timeout);
     if (r <= 0) return r;
     int ready = 0;
     for (nfds_t i = 0; i < n; ++i) {

@@ -28,16 +28,23 @@ int fail(int error) {
     return -1;
 }
 
+// The C library's poll(), looked up once; an atomic, not a function-local static, for the
+// reason given in fake_interpose.cpp.
 using PollFn = int (*)(pollfd *, nfds_t, int);
 PollFn realPoll() {
-    static const auto fn = reinterpret_cast<PollFn>(dlsym(RTLD_NEXT, "poll"));
-    return fn;
+    static std::atomic<PollFn> fn{nullptr};
+    PollFn f = fn.load(std::memory_order_acquire);
+    if (f == nullptr) {
+        f = reinterpret_cast<PollFn>(dlsym(RTLD_NEXT, "poll"));
+        fn.store(f, std::memory_order_release);
+    }
+    return f;
 }
 
 }  // namespace
 
-FakeTuner::FakeTuner(FakeConfig config, int fd, bool nonBlocking)
-    : config_(std::move(config)), fd_(fd), nonBlocking_(nonBlocking), kHz_(config_.lowKHz) {
+FakeTuner::FakeTuner(FakeConfig config, int signal, bool nonBlocking)
+    : config_(std::move(config)), signal_(signal), nonBlocking_(nonBlocking), kHz_(config_.lowKHz) {
     position_.assign(config_.stations.size(), 0);
     producer_ = std::thread([this] { produce(); });
 }
@@ -49,10 +56,12 @@ FakeTuner::~FakeTuner() {
 void FakeTuner::close() {
     {
         std::lock_guard<std::mutex> lock(lock_);
+        if (closing_) return;
         closing_ = true;
     }
     changed_.notify_all();
     if (producer_.joinable()) producer_.join();
+    ::close(signal_);
 }
 
 uint32_t FakeTuner::toUnits(uint32_t kHz) const {
@@ -85,10 +94,10 @@ void FakeTuner::signalReadable() {
     if (want == readable_) return;
     // The C library's own eventfd calls: read() on this descriptor is the fake's.
     if (want) {
-        eventfd_write(fd_, 1);
+        eventfd_write(signal_, 1);
     } else {
         eventfd_t count = 0;
-        eventfd_read(fd_, &count);
+        eventfd_read(signal_, &count);
     }
     readable_ = want;
 }

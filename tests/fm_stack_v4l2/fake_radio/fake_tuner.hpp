@@ -1,7 +1,9 @@
 // One open fake radio device: a tuner with stations, its controls, a hardware seek, and an
 // RDS buffer that a thread fills at the RDS rate from the tuned station's captured groups.
 // Its descriptor is an eventfd that is readable while records wait, so that poll() on it
-// works as the kernel's would.
+// works as the kernel's would. The fake signals it through a duplicate of its own, so that a
+// sanitizer watching the client's close() of the descriptor sees no use of it by the fake's
+// thread.
 #pragma once
 
 #include <linux/videodev2.h>
@@ -33,8 +35,9 @@ struct Snapshot {
 
 class FakeTuner {
   public:
-    // fd is the eventfd the device answers on; nonBlocking as opened.
-    FakeTuner(FakeConfig config, int fd, bool nonBlocking);
+    // fd is the eventfd the device answers on, signal a duplicate of it that the tuner owns;
+    // nonBlocking as opened.
+    FakeTuner(FakeConfig config, int signal, bool nonBlocking);
     ~FakeTuner();
     FakeTuner(const FakeTuner &) = delete;
     FakeTuner &operator=(const FakeTuner &) = delete;
@@ -62,7 +65,7 @@ class FakeTuner {
     void produce();
 
     const FakeConfig config_;
-    const int fd_;
+    const int signal_;
     const bool nonBlocking_;
     // Held through every ioctl, as the driver core's lock: a seek holds it while it runs.
     std::mutex busy_;
