@@ -16,9 +16,9 @@ using fmv4l2_test::V4l2StackTest;
 
 constexpr uint8_t kNoAnswer = 0xFF;
 constexpr uint32_t kStationKHz = 95000;
-constexpr int32_t kStationSignal = 39321;  // 60 % of the device's 0 to 65535
 constexpr uint32_t kStatusFlagPowered = 0x01;
 constexpr uint32_t kStatusFlagStereo = 0x04;
+// A stereo station at 60 % (39321 of the device's 0 to 65535), a volume control of 0 to 15.
 const char *const kDevice = "station 95000 39321 stereo -\nvolume_range 0 15\n";
 
 struct Row {
