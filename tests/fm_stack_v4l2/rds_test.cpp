@@ -3,6 +3,7 @@
 // retune leaves in the device's buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <group_log.hpp>
 
 #include "rds_records.hpp"
@@ -99,12 +100,6 @@ std::vector<uint8_t> bytesFor(const std::vector<v4l2_rds_data> &records) {
     return out;
 }
 
-bool endsWith(const std::vector<uint8_t> &whole, const std::vector<uint8_t> &tail) {
-    return tail.size() <= whole.size() &&
-           std::equal(tail.begin(), tail.end(),
-                      whole.end() - static_cast<std::ptrdiff_t>(tail.size()));
-}
-
 // Real air through the device: KUFX lost blocks (flagged errored), SR P2 sends version-B
 // groups (whose C' the device reports and the stack sends as C); every fifth block comes
 // flagged as corrected, which counts as good. Where the device loses a block's place (an
@@ -141,10 +136,14 @@ TEST_F(V4l2StackTest, CapturedRecordsBecomeExactlyTheStreamBytes) {
         std::vector<uint8_t> got = client().locked([] { return client().rdsBytes; });
         const std::vector<v4l2_rds_data> records = fakeradio::lastDeviceRecords();
 
-        // Every record the device handed out since the first read after the tune (those
-        // before were read away as the old frequency's), one block each, in order.
+        // Every record the device handed out, one block each, in order: all but those read
+        // away before as the old frequency's, and those of a last read that the close
+        // overtook (at most one read of 64 records).
         ASSERT_EQ(got.size() % 3, 0u);
-        EXPECT_TRUE(endsWith(bytesFor(records), got));
+        const std::vector<uint8_t> owed = bytesFor(records);
+        const auto start = std::search(owed.begin(), owed.end(), got.begin(), got.end());
+        ASSERT_NE(start, owed.end());
+        EXPECT_LE(owed.end() - (start + static_cast<std::ptrdiff_t>(got.size())), 3 * 64);
         size_t errored = 0;
         for (size_t i = 2; i < got.size(); i += 3) {
             errored += (got[i] & kErrored) != 0 ? 1 : 0;

@@ -112,9 +112,12 @@ TEST_F(V4l2StackTest, ATuneOrANewSeekReplacesTheRunningSeek) {
     EXPECT_FALSE(answered(FMS_CMD_SEEK, at));
     EXPECT_EQ(fakeradio::lastDevice().kHz, 99500u);
 
+    // The replacing seek goes on from wherever the first one had got to: from 92.0 up, that
+    // is below 99.5 for long, and down from there the first station is 90.1.
+    tuneTo(92000);
     at = statusCount();
-    ASSERT_EQ(fm().FM_Seek(handle_, 0, 1), FMS_PENDING);  // up: a long way to 108.0
-    ASSERT_EQ(fm().FM_Seek(handle_, 0, 0), FMS_PENDING);  // replaced: down to 93.4, 90.1
+    ASSERT_EQ(fm().FM_Seek(handle_, 0, 1), FMS_PENDING);
+    ASSERT_EQ(fm().FM_Seek(handle_, 0, 0), FMS_PENDING);
     const fmsim_test::StatusRecord r = answer(FMS_CMD_SEEK, at);
     EXPECT_EQ(r.status, FMS_SEEK_SUCCESSED);
     EXPECT_EQ(r.value, 90100u);
