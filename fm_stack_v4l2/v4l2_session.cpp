@@ -429,10 +429,11 @@ int V4l2Session::settleOn(uint32_t kHz) {
     const int e = device_->setFrequency(kHz);
     if (e != 0) return e;
     {
-        std::lock_guard<std::mutex> d(deliverMutex_);
-        std::lock_guard<std::mutex> l(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         frequency_ = kHz;
         ++tuneGeneration_;
+        // A chunk of the old frequency on its way to the client arrives before the answer.
+        wake_.wait(lock, [&] { return !delivering_ || stopping_; });
     }
     wakeReader();
     return 0;
@@ -507,7 +508,7 @@ void V4l2Session::runSeek(uint64_t generation, bool upward, fmstack::BandLimits 
         status = device_->setFrequency(edge) == 0 ? FMS_SEEK_REACHED_BAND_LIMIT : FMS_FAILED;
         at = edge;
     }
-    std::lock_guard<std::mutex> d(deliverMutex_);
+    // No chunk is on its way meanwhile: none is delivered while a seek runs.
     std::lock_guard<std::mutex> lock(mutex_);
     seekFinished_ = true;
     wake_.notify_all();
@@ -567,17 +568,22 @@ void V4l2Session::readRds() {
         bytes.clear();
         appendStackBytes(records, static_cast<size_t>(got) / sizeof(v4l2_rds_data), &bytes);
         if (bytes.empty()) continue;
-        std::lock_guard<std::mutex> d(deliverMutex_);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_) return;
             if (!rdsWanted() || tuneGeneration_ != generation) continue;  // another station's
+            delivering_ = true;
         }
         FmStackRdsEvent ev{};
         ev.type = FMS_EVENT_RDS_DATA;
         ev.count = static_cast<uint16_t>(bytes.size());
         ev.data = bytes.data();
         callback_(&ev);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            delivering_ = false;
+        }
+        wake_.notify_all();
     }
 }
 

@@ -115,12 +115,11 @@ class V4l2Session : public std::enable_shared_from_this<V4l2Session> {
     std::thread seekThread_;
     std::atomic<bool> seekInterrupted_{false};
     bool seekFinished_ = false;  // guarded by mutex_
+    // Guarded by mutex_: the reader is delivering a chunk it checked against the frequency.
+    // A retune waits for that chunk before its answer goes out, unless the session stops.
+    bool delivering_ = false;
     std::thread worker_;
     std::thread reader_;
-    // Held by the reader while it checks a chunk and delivers it, and by a retune while it
-    // counts the new frequency: no chunk of the old station follows the answer of a tune.
-    // No entry takes it.
-    std::mutex deliverMutex_;
 };
 
 }  // namespace fmv4l2

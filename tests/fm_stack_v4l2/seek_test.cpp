@@ -3,6 +3,7 @@
 // interrupted), and a tune that replaces a seek.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "v4l2_fixture.hpp"
@@ -126,3 +127,44 @@ TEST_F(V4l2StackTest, ATuneOrANewSeekReplacesTheRunningSeek) {
 }
 
 }  // namespace
+
+// selvor carries a seek that reached the top of band 1 over into band 0 from inside the
+// callback, on the stack's worker thread: band, tune and seek again, with no answer waited for.
+TEST_F(V4l2StackTest, ASeekCarriedOverFromInsideTheCallback) {
+    open(kStations);
+    ASSERT_EQ(fm().FM_SetBand(handle_, 1), FMS_PENDING);
+    tuneTo(90100);
+    std::atomic<int> carried{0};  // 1: carried over, -1: an entry refused
+    client().locked([&] {
+        client().hook = [&](const fmsim_test::StatusRecord &r) {
+            if (r.command != FMS_CMD_SEEK || r.status != FMS_SEEK_REACHED_BAND_LIMIT ||
+                r.value != 91000)
+                return;
+            const bool accepted = fm().FM_SetBand(handle_, 0) == FMS_PENDING &&
+                                  fm().FM_Tune(handle_, r.value) == FMS_PENDING &&
+                                  fm().FM_Seek(handle_, 0, 1) == FMS_PENDING;
+            carried = accepted ? 1 : -1;
+        };
+        return 0;
+    });
+    const size_t at = statusCount();
+    ASSERT_EQ(fm().FM_Seek(handle_, 0, 1), FMS_PENDING);
+    fmsim_test::StatusRecord found{};
+    ASSERT_TRUE(client().waitFor([&] {
+        for (size_t i = at; i < client().statuses.size(); ++i) {
+            if (client().statuses[i].command == FMS_CMD_SEEK &&
+                client().statuses[i].status == FMS_SEEK_SUCCESSED) {
+                found = client().statuses[i];
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_EQ(carried.load(), 1);
+    EXPECT_EQ(found.value, 99500u);  // past the weak 93.4 in band 0
+    close();
+    client().locked([] {
+        client().hook = nullptr;
+        return 0;
+    });
+}
