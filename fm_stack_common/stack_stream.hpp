@@ -1,5 +1,6 @@
 // What every stack library of this project shares of the stack's contract (fms_api.h,
-// fms_entries.h): the two stack bands and the raw RDS stream's three bytes per block.
+// fms_entries.h): the two stack bands, the raw RDS stream's three bytes per block, and the
+// flags of the status word that FM_GetCurrentStatus reports, alike in both stacks.
 #pragma once
 
 #include <fms_api.h>
@@ -23,6 +24,13 @@ inline constexpr uint32_t kBandCount = 2;
 constexpr BandLimits stackBand(uint32_t band) {
     return band == 1 ? kBand1 : kBand0;
 }
+
+// Flags of word 1 of FM_GetCurrentStatus.
+inline constexpr uint32_t kStatusFlagPowered = 0x01;
+inline constexpr uint32_t kStatusFlagRds = 0x02;     // RDS switched on
+inline constexpr uint32_t kStatusFlagStereo = 0x04;  // stereo received
+inline constexpr uint32_t kStatusFlagSeeking = 0x08;
+inline constexpr uint32_t kStatusFlagRdsSync = 0x10;  // RDS flowing to the client
 
 // The status byte that names each place of a group. The third block is named C in version-B
 // groups too (C' is never sent): the stream format accepts only these four.

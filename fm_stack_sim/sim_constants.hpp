@@ -52,10 +52,10 @@ constexpr uint32_t kStackHandle = 0x5EED0001u;
 constexpr uint32_t kDefaultMuteCode = 0;
 
 // Words of FM_GetCurrentStatus: frequency, flags, audio path. Flag bits of word 1:
-constexpr uint32_t kStatusFlagPowered = 0x01;
-constexpr uint32_t kStatusFlagRds = 0x02;
-constexpr uint32_t kStatusFlagStereo = 0x04;
-constexpr uint32_t kStatusFlagSeeking = 0x08;
-constexpr uint32_t kStatusFlagRdsSync = 0x10;
+using fmstack::kStatusFlagPowered;
+using fmstack::kStatusFlagRds;
+using fmstack::kStatusFlagRdsSync;
+using fmstack::kStatusFlagSeeking;
+using fmstack::kStatusFlagStereo;
 
 }  // namespace fmsim

@@ -33,13 +33,6 @@ constexpr size_t kRecordsPerRead = 64;
 // bounds the reads, since a device keeps receiving meanwhile.
 constexpr int kDrainReadsMax = 64;
 
-// Flags of word 1 of FM_GetCurrentStatus, the same as the simulated stack's.
-constexpr uint32_t kStatusFlagPowered = 0x01;
-constexpr uint32_t kStatusFlagRds = 0x02;
-constexpr uint32_t kStatusFlagStereo = 0x04;
-constexpr uint32_t kStatusFlagSeeking = 0x08;
-constexpr uint32_t kStatusFlagRdsFlowing = 0x10;
-
 uint8_t statusOf(int error) {
     return error == 0 ? FMS_SUCCESSED : FMS_FAILED;
 }
@@ -332,15 +325,15 @@ uint32_t V4l2Session::currentStatus(uint32_t status[3]) {
     bool readStereo = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (enabled_) flags |= kStatusFlagPowered;
-        if (rdsOn_) flags |= kStatusFlagRds;
-        if (seeking_) flags |= kStatusFlagSeeking;
-        if (rdsWanted()) flags |= kStatusFlagRdsFlowing;
+        if (enabled_) flags |= fmstack::kStatusFlagPowered;
+        if (rdsOn_) flags |= fmstack::kStatusFlagRds;
+        if (seeking_) flags |= fmstack::kStatusFlagSeeking;
+        if (rdsWanted()) flags |= fmstack::kStatusFlagRdsSync;
         kHz = frequency_;
         readStereo = enabled_ && !seeking_;
     }
     TunerReading t;
-    if (readStereo && device_->readTuner(&t) == 0 && t.stereo) flags |= kStatusFlagStereo;
+    if (readStereo && device_->readTuner(&t) == 0 && t.stereo) flags |= fmstack::kStatusFlagStereo;
     status[0] = kHz;
     status[1] = flags;
     status[2] = 0;  // no audio path: the device's sound goes where the system routes it

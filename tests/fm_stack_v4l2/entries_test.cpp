@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "stack_stream.hpp"
 #include "v4l2_fixture.hpp"
 
 namespace {
@@ -16,8 +17,6 @@ using fmv4l2_test::V4l2StackTest;
 
 constexpr uint8_t kNoAnswer = 0xFF;
 constexpr uint32_t kStationKHz = 95000;
-constexpr uint32_t kStatusFlagPowered = 0x01;
-constexpr uint32_t kStatusFlagStereo = 0x04;
 // A stereo station at 60 % (39321 of the device's 0 to 65535), a volume control of 0 to 15.
 const char *const kDevice = "station 95000 39321 stereo -\nvolume_range 0 15\n";
 
@@ -45,7 +44,9 @@ std::vector<Row> entryTable() {
              uint32_t words[3] = {0, 0, 7};
              const uint32_t r = fm.FM_GetCurrentStatus(h, words);
              return words[0] == kStationKHz &&
-                            words[1] == (kStatusFlagPowered | kStatusFlagStereo) && words[2] == 0
+                            words[1] ==
+                                (fmstack::kStatusFlagPowered | fmstack::kStatusFlagStereo) &&
+                            words[2] == 0
                         ? r
                         : FMS_STATUS_LAST;
          },
