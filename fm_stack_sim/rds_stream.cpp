@@ -3,13 +3,11 @@
 #include <algorithm>
 
 #include "sim_constants.hpp"
+#include "stack_stream.hpp"
 
 namespace fmsim {
 namespace {
 
-// The third block is named C in version-B groups too, as the stack's stream has it.
-constexpr uint8_t kBlockStatus[FMS_RDS_BLOCKS_PER_GROUP] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B,
-                                                            FMS_RDS_BLOCK_C, FMS_RDS_BLOCK_D};
 constexpr int kGarbageMaxBytes = 5;
 constexpr double kSpeedPerChunkGrowth = 4.0;
 
@@ -28,18 +26,14 @@ void RdsEncoder::encode(const RdsGroup &group, std::vector<uint8_t> *out) {
     }
     for (size_t k = 0; k < FMS_RDS_BLOCKS_PER_GROUP; ++k) {
         uint16_t data = group.blocks[k];
-        uint8_t status = kBlockStatus[k];
+        bool errored = false;
         if (faults_.blockErrorRate > 0.0 && chance(rng_) < faults_.blockErrorRate) {
             // What the chip could not correct arrives flagged, with some bits wrong.
             std::uniform_int_distribution<int> flip(1, 0xFFFF);
             data = static_cast<uint16_t>(data ^ flip(rng_));
-            status |= FMS_RDS_BLOCK_ERROR;
+            errored = true;
         }
-        uint8_t block[FMS_RDS_BYTES_PER_BLOCK];
-        block[FMS_RDS_DATA_HIGH] = static_cast<uint8_t>(data >> 8);
-        block[FMS_RDS_DATA_LOW] = static_cast<uint8_t>(data & 0xFF);
-        block[FMS_RDS_STATUS] = status;
-        out->insert(out->end(), block, block + FMS_RDS_BYTES_PER_BLOCK);
+        fmstack::appendBlock(k, data, errored, out);
     }
 }
 

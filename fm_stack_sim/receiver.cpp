@@ -7,8 +7,7 @@
 namespace fmsim {
 
 BandLimits bandLimits(uint32_t band) {
-    if (band == 1) return {kBand1Low, kBand1High};
-    return {kBand0Low, kBand0High};
+    return fmstack::stackBand(band);
 }
 
 const Station *ReceiverModel::stationAt(uint32_t kHz) const {

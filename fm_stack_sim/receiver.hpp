@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "stack_stream.hpp"
 #include "station.hpp"
 
 namespace fmsim {
 
-struct BandLimits {
-    uint32_t low;
-    uint32_t high;
-};
+using fmstack::BandLimits;
 
 // Limits of stack band 0 or 1 (any other value counts as 0, the wide band).
 BandLimits bandLimits(uint32_t band);

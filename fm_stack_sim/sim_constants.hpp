@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
+#include "stack_stream.hpp"
+
 namespace fmsim {
 
 // The stack's two bands, in kHz.
-constexpr uint32_t kBand0Low = 87500;
-constexpr uint32_t kBand0High = 108000;
-constexpr uint32_t kBand1Low = 76000;
-constexpr uint32_t kBand1High = 91000;
+constexpr uint32_t kBand0Low = fmstack::kBand0.low;
+constexpr uint32_t kBand0High = fmstack::kBand0.high;
+constexpr uint32_t kBand1Low = fmstack::kBand1.low;
+constexpr uint32_t kBand1High = fmstack::kBand1.high;
 constexpr uint32_t kSeekStepKHz = 100;
 constexpr uint32_t kPowerOnFrequency = 87500;
 // A station is heard within this distance of its carrier.
@@ -50,10 +52,10 @@ constexpr uint32_t kStackHandle = 0x5EED0001u;
 constexpr uint32_t kDefaultMuteCode = 0;
 
 // Words of FM_GetCurrentStatus: frequency, flags, audio path. Flag bits of word 1:
-constexpr uint32_t kStatusFlagPowered = 0x01;
-constexpr uint32_t kStatusFlagRds = 0x02;
-constexpr uint32_t kStatusFlagStereo = 0x04;
-constexpr uint32_t kStatusFlagSeeking = 0x08;
-constexpr uint32_t kStatusFlagRdsSync = 0x10;
+using fmstack::kStatusFlagPowered;
+using fmstack::kStatusFlagRds;
+using fmstack::kStatusFlagRdsSync;
+using fmstack::kStatusFlagSeeking;
+using fmstack::kStatusFlagStereo;
 
 }  // namespace fmsim

@@ -36,6 +36,7 @@ printf '#include <fms_api.h>\nint main(void) { return FMS_ENTRY_COUNT == 33 ? 0 
 check "fms_api.h compiles as C99 from the installed headers" \
   "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror $cflags -fsyntax-only -I"$prefix/include" "$work/stack_header.c"
 check "the simulated stack in its subdirectory" test -f "$libdir/fmradio-sim/libFMS_API.so"
+check "the V4L2 stack in its subdirectory" test -f "$libdir/fmradio-v4l2/libFMS_API.so"
 check "no stack beside the libraries" test ! -e "$libdir/libFMS_API.so"
 check "no internal header installed" test ! -e "$prefix/include/platform.hpp"
 

@@ -1,0 +1,125 @@
+// One session of the V4L2 stack: the stack's state over an open device, and its threads.
+//
+// Threads. Entries check their request and change the session's state at once, on the
+// caller's thread, and queue the device work; the worker thread does the queued work in the
+// order of the requests and sends each answer as a command-status event, so answers come in
+// request order. A hardware seek blocks, so it runs on a seek thread of its own (see
+// seek_interrupt.hpp for how it is stopped); its answer is queued to the worker. The reader
+// thread polls the device for RDS records and a wake descriptor for changes, and delivers
+// the records as RDS-data events. Every entry may be called from any thread, also from inside
+// the callback: no lock is held while the callback runs. stop() ends the three threads; once
+// it returns nothing more is delivered.
+#pragma once
+
+#include <fms_api.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "stack_stream.hpp"
+#include "v4l2_device.hpp"
+
+namespace fmv4l2 {
+
+class V4l2Session : public std::enable_shared_from_this<V4l2Session> {
+  public:
+    V4l2Session(std::shared_ptr<V4l2Device> device, FmStackCallback callback);
+    ~V4l2Session();
+    V4l2Session(const V4l2Session &) = delete;
+    V4l2Session &operator=(const V4l2Session &) = delete;
+
+    // Starts the worker and the reader; false when the wake descriptor cannot be made.
+    bool start();
+    void stop();
+
+    uint32_t enable();
+    uint32_t disable();
+    uint32_t mute(uint32_t mode);
+    uint32_t setBand(uint8_t band);
+    uint32_t setDeemphasis(uint8_t mode);
+    uint32_t seek(uint32_t stop, uint32_t upward);
+    uint32_t setSearchLevel(uint32_t level);
+    uint32_t tune(uint32_t kHz);
+    uint32_t setVolume(int16_t level);
+    uint32_t setMonoStereo(uint32_t mode);
+    uint32_t setRds(uint32_t on);
+    uint32_t currentStatus(uint32_t status[3]);
+    enum class Query {
+        Deemphasis,
+        SearchLevel,
+        Rssi,
+        MuteMode,
+        MonoStereo,
+        BandMode,
+        Frequency,
+        Volume,
+    };
+    uint32_t query(Query which);
+
+  private:
+    using Job = std::function<void()>;
+
+    // With mutex_ held.
+    void post(Job job);
+    fmstack::BandLimits band() const;
+    void cancelSeek();
+    bool rdsWanted() const;
+    void wakeReader();
+
+    // Worker thread (and stop()).
+    void run();
+    void answer(uint8_t command, uint8_t status, uint32_t value);
+    void endSeekThread();
+    // Tunes the device; on success records the frequency and drops older RDS records.
+    // Returns 0 or the errno.
+    int settleOn(uint32_t kHz);
+    // Seek thread.
+    void runSeek(uint64_t generation, bool upward, fmstack::BandLimits limits, uint32_t level);
+    // Reader thread.
+    void readRds();
+    void drainRecords();
+
+    const std::shared_ptr<V4l2Device> device_;
+    const FmStackCallback callback_;
+    const std::optional<ControlRange> muteControl_;
+    const std::optional<ControlRange> volumeControl_;
+    const std::optional<ControlRange> deemphasisControl_;
+    int wakeFd_ = -1;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    // Guarded by mutex_: everything from here to the next comment.
+    bool stopping_ = false;
+    bool enabled_ = false;
+    uint32_t band_ = 0;
+    uint32_t frequency_ = fmstack::kBand0.low;
+    uint32_t muteCode_ = 0;
+    uint16_t volume_ = 0;
+    uint32_t deemphasis_ = 0;
+    uint32_t searchLevel_;
+    uint32_t monoStereo_ = 0;
+    bool rdsOn_ = false;
+    bool seeking_ = false;         // a seek accepted and not yet answered or cancelled
+    uint64_t seekGeneration_ = 0;  // a seek's result counts only while this is its own
+    uint64_t tuneGeneration_ = 0;  // counts frequency changes: older RDS records are dropped
+    std::deque<Job> jobs_;
+    // The seek thread: started and joined by the worker (or stop()); it only reads the
+    // device and queues its answer.
+    std::thread seekThread_;
+    std::atomic<bool> seekInterrupted_{false};
+    bool seekFinished_ = false;  // guarded by mutex_
+    // Guarded by mutex_: the reader is delivering a chunk it checked against the frequency.
+    // A retune waits for that chunk before its answer goes out, unless the session stops.
+    bool delivering_ = false;
+    std::thread worker_;
+    std::thread reader_;
+};
+
+}  // namespace fmv4l2

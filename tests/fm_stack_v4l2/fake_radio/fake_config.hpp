@@ -1,0 +1,63 @@
+// The fake radio device's settings: a small text file, one setting a line, read each time
+// the device is opened so that a test can change it between sessions.
+//
+//   caps radio tuner rds readwrite hwseek        VIDIOC_QUERYCAP capabilities
+//   tuner_caps low stereo rds block_io bounded prog_lim 1hz    tuner 0's capability flags
+//   range 76000 108000                           the tuner's range in kHz
+//   open_error EACCES                            open() fails so (EACCES, ENOENT, ENODEV)
+//   controls mute volume deemphasis              the controls it has
+//   volume_range 0 15                            the volume control's range
+//   noise 1000                                   signal between stations, 0 to 65535
+//   seek_threshold 10000                         the hardware seek stops at this signal
+//   seek_step_ms 1                               time per 100 kHz step of a seek
+//   seek_interruptible 1                         a signal ends a seek with EINTR (0: ignored)
+//   rds_speed 20                                 RDS this many times the real rate
+//   corrected_every 7                            every 7th block is flagged as corrected
+//   invalid_every 11                             every 11th block comes as an invalid block
+//                                                (the chip lost the block's place)
+//   station 95000 39321 stereo FILE              a station: kHz, signal, stereo|mono, a
+//                                                captured group log or "-" for no RDS
+#pragma once
+
+#include <cstdint>
+#include <group_log.hpp>
+#include <string>
+#include <vector>
+
+namespace fakeradio {
+
+struct FakeStation {
+    uint32_t kHz = 0;
+    int32_t signal = 0;
+    bool stereo = false;
+    std::vector<rdslog::LoggedGroup> groups;  // empty: no RDS
+};
+
+struct FakeConfig {
+    uint32_t caps = 0;
+    uint32_t tunerCaps = 0;
+    uint32_t lowKHz = 76000;
+    uint32_t highKHz = 108000;
+    int openError = 0;
+    bool hasMute = false;
+    bool hasVolume = false;
+    bool hasDeemphasis = false;
+    int32_t volumeMin = 0;
+    int32_t volumeMax = 15;
+    int32_t noise = 1000;
+    int32_t seekThreshold = 10000;
+    uint32_t seekStepMs = 1;
+    bool seekInterruptible = true;
+    double rdsSpeed = 1.0;
+    uint32_t correctedEvery = 0;
+    uint32_t invalidEvery = 0;
+    std::vector<FakeStation> stations;
+};
+
+// The default device: every capability the stack uses, stations none.
+FakeConfig defaultConfig();
+
+// Reads the file over the defaults; false with *error on a line it does not know.
+bool readConfig(const std::string &path, FakeConfig *config, std::string *error);
+
+}  // namespace fakeradio
