@@ -142,7 +142,12 @@ void AlternativeFrequencies::addPair(uint8_t first, uint8_t second) {
 }
 
 bool AlternativeFrequencies::pair(uint8_t first, uint8_t second) {
+    const int32_t thisPair = first << 8 | second;
+    const bool repeated = thisPair == lastPair_;
+    lastPair_ = thisPair;
     if (isCount(first)) return start(first - kCountBase, second);
+    // A group that came twice names its pair once: counted again it would end the list early.
+    if (repeated && (method_ == Method::A || method_ == Method::B)) return false;
     bool complete = false;
     switch (method_) {
         case Method::None:

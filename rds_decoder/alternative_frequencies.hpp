@@ -49,6 +49,7 @@ class AlternativeFrequencies {
     uint8_t chosenCode_ = 0;  // the tuning code kept while the tuned frequency is unknown
     int remaining_ = 0;       // entries still to come in the list being collected
     bool lfMfNext_ = false;   // method A: the last code was 250
+    int32_t lastPair_ = -1;   // the last pair of the list (first << 8 | second); -1 none
     bool published_ = false;  // a complete list was published
 };
 
