@@ -75,9 +75,12 @@ bool RtPlus::decode(uint16_t /*blockA*/, uint16_t blockB, uint16_t blockC, uint1
     };
     bool changed = hasTags_ == 0;
     if (hasTags_ != 0 && toggle != toggle_) {
-        // A new programme item: what was collected describes the previous one.
+        // A new programme item: what was collected describes the previous one. Its tags wait
+        // for the new item's text, unless they are the old item's tags again: some stations
+        // flip the toggle while the same text and tags stay on air, and that item is still on.
+        const bool sameTags = sameTag(tags_[0], tags[0]) && sameTag(tags_[1], tags[1]);
         itemCount_ = 0;
-        awaitingText_ = hasText_;
+        awaitingText_ = sameTags ? 0 : hasText_;
         heldTextHash_ = textHash_;
         changed = true;
     }

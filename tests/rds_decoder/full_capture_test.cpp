@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utf16_format.hpp>
 #include <vector>
 
@@ -386,6 +387,11 @@ TEST_F(FullCaptureTest, RadioTextPlusTitlesAndArtists) {
                          [](const RdsExOdaAnnouncement &a) { return a.aid == RDSEX_AID_RTPLUS; });
         ASSERT_NE(rtPlus, r.applications.end());
         EXPECT_EQ(rtPlus->groupCode, c.groupCode);
+        if (std::string_view(c.capture) == "AT_A959_") {
+            // It flips the item toggle over the same tags and text until the end: the song
+            // stays on.
+            EXPECT_EQ(r.rtPlus.itemCount, 2);
+        }
     }
     if (decoded == 0) GTEST_SKIP() << "captures absent";
 }

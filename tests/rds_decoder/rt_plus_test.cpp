@@ -167,6 +167,27 @@ TEST(RtPlusTest, ToggleStartsANewItemAndRunningIsReported) {
     EXPECT_FALSE(feed(rt, tagGroup(kGroup12A, {1, 0, {1, 0, 3}, {0, 0, 0}})));
 }
 
+// A toggle over the very same tags and text (Radio Gruen-Weiss does this every few seconds)
+// announces no new item: the items come back from the text on air.
+TEST(RtPlusTest, ToggleOverTheSameTagsAndTextKeepsTheItem) {
+    RtPlus rt;
+    feed(rt, announcement(kGroup11A));
+    const std::u16string text = u"FANCY - Bolero";
+    feed(rt, tagGroup(kGroup11A, {0, 1, {1, 8, 5}, {4, 0, 4}}));
+    refresh(rt, text);
+    ASSERT_EQ(std::u16string(rt.title()), u"Bolero");
+
+    EXPECT_TRUE(feed(rt, tagGroup(kGroup11A, {1, 1, {1, 8, 5}, {4, 0, 4}})));
+    EXPECT_TRUE(refresh(rt, text));
+    EXPECT_EQ(std::u16string(rt.title()), u"Bolero");
+    EXPECT_EQ(std::u16string(rt.artist()), u"FANCY");
+
+    // Other tags at a toggle still wait for another text.
+    EXPECT_TRUE(feed(rt, tagGroup(kGroup11A, {0, 1, {1, 0, 4}, {4, 8, 5}})));
+    EXPECT_FALSE(refresh(rt, text));
+    EXPECT_EQ(rt.itemCount(), 0u);
+}
+
 TEST(RtPlusTest, TagsApplyToTheRadiotextTheyWereSentWith) {
     RtPlus rt;
     feed(rt, announcement(kGroup12A));
