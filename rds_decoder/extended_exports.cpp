@@ -42,7 +42,8 @@ void setInfo(RdsExTextInfo *info, int32_t abFlag, int32_t version, int32_t lengt
 // Writes an ASCII view with its terminator; false when it does not fit.
 void copyAscii(std::string_view text, char *out, uint32_t size) {
     const size_t n = text.size() < size ? text.size() : size - 1;
-    std::memcpy(out, text.data(), n);
+    // An empty view may carry no storage at all, and memcpy wants a real source even for 0.
+    if (n != 0) std::memcpy(out, text.data(), n);
     out[n] = 0;
 }
 
