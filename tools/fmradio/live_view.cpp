@@ -19,6 +19,11 @@
 namespace fmradio {
 namespace {
 
+constexpr char kEsc = '\x1b';
+constexpr size_t kRdsLines = 11;  // the station's part of the screen, with or without RDS
+
+#if !defined(_WIN32)
+// The terminal's side of the view, which Windows does not build.
 constexpr uint32_t kVolumeStep = 10;
 constexpr uint32_t kMaxVolume = 100;
 constexpr int kPollMs = 100;
@@ -26,8 +31,6 @@ constexpr auto kSignalRefresh = std::chrono::milliseconds(1000);
 constexpr uint32_t kStartKHz = 87500;
 constexpr size_t kDefaultWidth = 80;
 constexpr size_t kMinWidth = 40;
-constexpr char kEsc = '\x1b';
-constexpr size_t kRdsLines = 11;  // the station's part of the screen, with or without RDS
 
 const char *const kEnterScreen = "\x1b[?1049h\x1b[?25l";  // alternate screen, no cursor
 const char *const kLeaveScreen = "\x1b[?25h\x1b[?1049l";
@@ -35,7 +38,6 @@ const char *const kHome = "\x1b[H";
 const char *const kClearLine = "\x1b[K";
 const char *const kClearBelow = "\x1b[J";
 
-#if !defined(_WIN32)
 // Raw keys and the alternate screen while it lives; the terminal as it was afterwards.
 class TerminalSession {
   public:
