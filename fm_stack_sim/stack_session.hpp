@@ -23,6 +23,7 @@
 #include "receiver.hpp"
 #include "sim_config.hpp"
 #include "sim_constants.hpp"
+#include "stack_query.hpp"
 
 namespace fmsim {
 
@@ -56,18 +57,7 @@ class StackSession : public std::enable_shared_from_this<StackSession> {
     // An entry that changes nothing here: refused on request, otherwise successed.
     uint32_t withoutEffect(const char *entry);
     // The queries: each answers with a command-status event carrying the value.
-    enum class Query {
-        Deemphasis,
-        SearchLevel,
-        Rssi,
-        MuteMode,
-        MonoStereo,
-        StereoBlend,
-        BandMode,
-        Frequency,
-        Volume,
-        AfFrequency
-    };
+    using Query = fmstack::Query;
     uint32_t query(Query which);
 
   private:

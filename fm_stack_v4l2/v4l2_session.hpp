@@ -23,6 +23,7 @@
 #include <optional>
 #include <thread>
 
+#include "stack_query.hpp"
 #include "stack_stream.hpp"
 #include "v4l2_device.hpp"
 
@@ -51,16 +52,8 @@ class V4l2Session : public std::enable_shared_from_this<V4l2Session> {
     uint32_t setMonoStereo(uint32_t mode);
     uint32_t setRds(uint32_t on);
     uint32_t currentStatus(uint32_t status[3]);
-    enum class Query {
-        Deemphasis,
-        SearchLevel,
-        Rssi,
-        MuteMode,
-        MonoStereo,
-        BandMode,
-        Frequency,
-        Volume,
-    };
+    // StereoBlend and AfFrequency are refused: the device reports neither.
+    using Query = fmstack::Query;
     uint32_t query(Query which);
 
   private:
