@@ -5,8 +5,7 @@
 // alias fms_this_stack name the stack's namespace, which provides:
 //   uint32_t init(); uint32_t create(uint32_t *, FmStackCallback, FmStackHandle *);
 //   uint32_t deinit(); uint32_t destroy(FmStackHandle);
-//   uint32_t withSession(FmStackHandle, F): f(session) for the handle's session, with
-//     FMS_INVALID_PARAMETER for any other handle and FMS_FAILED for an exception.
+//   std::shared_ptr<Session> sessionFor(FmStackHandle): the handle's session, or null.
 // The session has a member for each entry that takes a handle (query() for the FM_Get...
 // entries that an event answers).
 #pragma once
@@ -22,6 +21,19 @@ template <class F>
 uint32_t guarded(F &&f) noexcept {
     try {
         return f();
+    } catch (...) {
+        return FMS_FAILED;
+    }
+}
+
+// Runs f on the session of h: FMS_INVALID_PARAMETER for a handle that is not the stack's,
+// FMS_FAILED for an exception.
+template <class F>
+uint32_t withSession(FmStackHandle h, F &&f) noexcept {
+    try {
+        const auto s = fms_this_stack::sessionFor(h);
+        if (!s) return FMS_INVALID_PARAMETER;
+        return f(*s);
     } catch (...) {
         return FMS_FAILED;
     }
@@ -46,99 +58,91 @@ FMS_API_EXPORT uint32_t FM_Destroy(FmStackHandle h) {
 }
 
 FMS_API_EXPORT uint32_t FM_Enable(FmStackHandle h) {
-    return fms_this_stack::withSession(h, [](auto &s) { return s.enable(); });
+    return fmstack::withSession(h, [](auto &s) { return s.enable(); });
 }
 FMS_API_EXPORT uint32_t FM_Disable(FmStackHandle h) {
-    return fms_this_stack::withSession(h, [](auto &s) { return s.disable(); });
+    return fmstack::withSession(h, [](auto &s) { return s.disable(); });
 }
 FMS_API_EXPORT uint32_t FM_MuteRadio(FmStackHandle h, uint32_t mode) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.mute(mode); });
+    return fmstack::withSession(h, [&](auto &s) { return s.mute(mode); });
 }
 FMS_API_EXPORT uint32_t FM_SetBand(FmStackHandle h, uint8_t band) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.setBand(band); });
+    return fmstack::withSession(h, [&](auto &s) { return s.setBand(band); });
 }
 FMS_API_EXPORT uint32_t FM_GetDemphMode(FmStackHandle h) {
-    return fms_this_stack::withSession(h,
-                                       [](auto &s) { return s.query(fmstack::Query::Deemphasis); });
+    return fmstack::withSession(h, [](auto &s) { return s.query(fmstack::Query::Deemphasis); });
 }
 FMS_API_EXPORT uint32_t FM_SetDeemphasisMode(FmStackHandle h, uint8_t mode) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.setDeemphasis(mode); });
+    return fmstack::withSession(h, [&](auto &s) { return s.setDeemphasis(mode); });
 }
 FMS_API_EXPORT uint32_t FM_Seek(FmStackHandle h, uint32_t stop, uint32_t upward) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.seek(stop, upward); });
+    return fmstack::withSession(h, [&](auto &s) { return s.seek(stop, upward); });
 }
 FMS_API_EXPORT uint32_t FM_RssiSearchLevel(FmStackHandle h, uint32_t level) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.setSearchLevel(level); });
+    return fmstack::withSession(h, [&](auto &s) { return s.setSearchLevel(level); });
 }
 FMS_API_EXPORT uint32_t FM_GetRSSISearchLevel(FmStackHandle h) {
-    return fms_this_stack::withSession(
-        h, [](auto &s) { return s.query(fmstack::Query::SearchLevel); });
+    return fmstack::withSession(h, [](auto &s) { return s.query(fmstack::Query::SearchLevel); });
 }
 FMS_API_EXPORT uint32_t FM_Tune(FmStackHandle h, uint32_t kHz) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.tune(kHz); });
+    return fmstack::withSession(h, [&](auto &s) { return s.tune(kHz); });
 }
 FMS_API_EXPORT uint32_t FM_RssiGet(FmStackHandle h) {
-    return fms_this_stack::withSession(h, [](auto &s) { return s.query(fmstack::Query::Rssi); });
+    return fmstack::withSession(h, [](auto &s) { return s.query(fmstack::Query::Rssi); });
 }
 FMS_API_EXPORT uint32_t FM_SetVolume(FmStackHandle h, int16_t level, uint32_t) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.setVolume(level); });
+    return fmstack::withSession(h, [&](auto &s) { return s.setVolume(level); });
 }
 FMS_API_EXPORT uint32_t FM_GetMuteMode(FmStackHandle h) {
-    return fms_this_stack::withSession(h,
-                                       [](auto &s) { return s.query(fmstack::Query::MuteMode); });
+    return fmstack::withSession(h, [](auto &s) { return s.query(fmstack::Query::MuteMode); });
 }
 FMS_API_EXPORT uint32_t FM_GetMoSt(FmStackHandle h) {
-    return fms_this_stack::withSession(h,
-                                       [](auto &s) { return s.query(fmstack::Query::MonoStereo); });
+    return fmstack::withSession(h, [](auto &s) { return s.query(fmstack::Query::MonoStereo); });
 }
 FMS_API_EXPORT uint32_t FM_SetMoSt(FmStackHandle h, uint32_t mode) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.setMonoStereo(mode); });
+    return fmstack::withSession(h, [&](auto &s) { return s.setMonoStereo(mode); });
 }
 FMS_API_EXPORT uint32_t FM_SetAudioPath(FmStackHandle h, uint32_t path) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.setAudioPath(path); });
+    return fmstack::withSession(h, [&](auto &s) { return s.setAudioPath(path); });
 }
 FMS_API_EXPORT uint32_t FM_SetRDS(FmStackHandle h, uint32_t on) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.setRds(on); });
+    return fmstack::withSession(h, [&](auto &s) { return s.setRds(on); });
 }
 FMS_API_EXPORT uint32_t FM_GetMostBlend(FmStackHandle h) {
-    return fms_this_stack::withSession(
-        h, [](auto &s) { return s.query(fmstack::Query::StereoBlend); });
+    return fmstack::withSession(h, [](auto &s) { return s.query(fmstack::Query::StereoBlend); });
 }
 FMS_API_EXPORT uint32_t FM_SetStereoBlend(FmStackHandle h, uint32_t blend) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.setStereoBlend(blend); });
+    return fmstack::withSession(h, [&](auto &s) { return s.setStereoBlend(blend); });
 }
 FMS_API_EXPORT uint32_t FM_SetAF(FmStackHandle h, uint32_t af) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.setAf(af); });
+    return fmstack::withSession(h, [&](auto &s) { return s.setAf(af); });
 }
 FMS_API_EXPORT uint32_t FM_GetCurrentStatus(FmStackHandle h, uint32_t status[3]) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.currentStatus(status); });
+    return fmstack::withSession(h, [&](auto &s) { return s.currentStatus(status); });
 }
 FMS_API_EXPORT uint32_t FM_GetBandMode(FmStackHandle h) {
-    return fms_this_stack::withSession(h,
-                                       [](auto &s) { return s.query(fmstack::Query::BandMode); });
+    return fmstack::withSession(h, [](auto &s) { return s.query(fmstack::Query::BandMode); });
 }
 FMS_API_EXPORT uint32_t FM_GetCurrentFreq(FmStackHandle h) {
-    return fms_this_stack::withSession(h,
-                                       [](auto &s) { return s.query(fmstack::Query::Frequency); });
+    return fmstack::withSession(h, [](auto &s) { return s.query(fmstack::Query::Frequency); });
 }
 FMS_API_EXPORT uint32_t FM_GetVolume(FmStackHandle h) {
-    return fms_this_stack::withSession(h, [](auto &s) { return s.query(fmstack::Query::Volume); });
+    return fmstack::withSession(h, [](auto &s) { return s.query(fmstack::Query::Volume); });
 }
 FMS_API_EXPORT uint32_t FM_SetRdsRbds(FmStackHandle h, uint32_t on) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.setRdsRbds(on); });
+    return fmstack::withSession(h, [&](auto &s) { return s.setRdsRbds(on); });
 }
 FMS_API_EXPORT uint32_t FM_SetPauseDuration(FmStackHandle h, uint32_t duration) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.setPauseDuration(duration); });
+    return fmstack::withSession(h, [&](auto &s) { return s.setPauseDuration(duration); });
 }
 FMS_API_EXPORT uint32_t FM_SetPauseLevel(FmStackHandle h, uint32_t level) {
-    return fms_this_stack::withSession(h, [&](auto &s) { return s.setPauseLevel(level); });
+    return fmstack::withSession(h, [&](auto &s) { return s.setPauseLevel(level); });
 }
 FMS_API_EXPORT uint32_t FM_GetAFFreq(FmStackHandle h) {
-    return fms_this_stack::withSession(
-        h, [](auto &s) { return s.query(fmstack::Query::AfFrequency); });
+    return fmstack::withSession(h, [](auto &s) { return s.query(fmstack::Query::AfFrequency); });
 }
 FMS_API_EXPORT uint32_t FM_AudioEnable(FmStackHandle h) {
-    return fms_this_stack::withSession(h, [](auto &s) { return s.audioEnable(); });
+    return fmstack::withSession(h, [](auto &s) { return s.audioEnable(); });
 }
 
 }  // extern "C"

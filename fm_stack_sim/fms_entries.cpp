@@ -32,17 +32,6 @@ std::shared_ptr<StackSession> sessionFor(FmStackHandle h) {
     return gSession;
 }
 
-template <class F>
-uint32_t withSession(FmStackHandle h, F &&f) {
-    try {
-        const std::shared_ptr<StackSession> s = sessionFor(h);
-        if (!s) return FMS_INVALID_PARAMETER;
-        return f(*s);
-    } catch (...) {
-        return FMS_FAILED;
-    }
-}
-
 // Whether the initialised stack has this fault; the faults are those read by FM_Init.
 bool hasFault(const std::set<std::string> Faults::*list, const char *entry) {
     std::lock_guard<std::mutex> lock(gLock);

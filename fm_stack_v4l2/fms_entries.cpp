@@ -29,17 +29,6 @@ std::shared_ptr<V4l2Session> sessionFor(FmStackHandle h) {
     return gSession;
 }
 
-template <class F>
-uint32_t withSession(FmStackHandle h, F &&f) {
-    try {
-        const std::shared_ptr<V4l2Session> s = sessionFor(h);
-        if (!s) return FMS_INVALID_PARAMETER;
-        return f(*s);
-    } catch (...) {
-        return FMS_FAILED;
-    }
-}
-
 void endSession() {
     std::shared_ptr<V4l2Session> s;
     {
