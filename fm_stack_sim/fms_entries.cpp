@@ -1,5 +1,5 @@
-// The 33 entries of the stack, as plain C functions. Each catches everything: nothing may
-// cross into the caller.
+// The stack's library-wide state and its lifecycle entries; stack_exports.hpp makes the
+// exported C functions of them.
 #include <fms_api.h>
 
 #include <cstdio>
@@ -30,17 +30,6 @@ std::shared_ptr<StackSession> sessionFor(FmStackHandle h) {
     std::lock_guard<std::mutex> lock(gLock);
     if (h != kStackHandle) return nullptr;
     return gSession;
-}
-
-template <class F>
-uint32_t withSession(FmStackHandle h, F &&f) {
-    try {
-        const std::shared_ptr<StackSession> s = sessionFor(h);
-        if (!s) return FMS_INVALID_PARAMETER;
-        return f(*s);
-    } catch (...) {
-        return FMS_FAILED;
-    }
 }
 
 // Whether the initialised stack has this fault; the faults are those read by FM_Init.
@@ -131,133 +120,6 @@ uint32_t destroy(FmStackHandle h) {
 }  // namespace
 }  // namespace fmsim
 
-using fmsim::StackSession;
-using fmsim::withSession;
-using Query = fmsim::StackSession::Query;
-
-extern "C" {
-
-FMS_API_EXPORT uint32_t FM_Init(void) {
-    try {
-        return fmsim::init();
-    } catch (...) {
-        return FMS_FAILED;
-    }
-}
-
-FMS_API_EXPORT uint32_t FM_Create(uint32_t *createWord, FmStackCallback callback,
-                                  FmStackHandle *handle) {
-    try {
-        return fmsim::create(createWord, callback, handle);
-    } catch (...) {
-        return FMS_FAILED;
-    }
-}
-
-FMS_API_EXPORT uint32_t FM_Deinit(void) {
-    try {
-        return fmsim::deinit();
-    } catch (...) {
-        return FMS_FAILED;
-    }
-}
-
-FMS_API_EXPORT uint32_t FM_Destroy(FmStackHandle h) {
-    try {
-        return fmsim::destroy(h);
-    } catch (...) {
-        return FMS_FAILED;
-    }
-}
-
-FMS_API_EXPORT uint32_t FM_Enable(FmStackHandle h) {
-    return withSession(h, [](StackSession &s) { return s.enable(); });
-}
-FMS_API_EXPORT uint32_t FM_Disable(FmStackHandle h) {
-    return withSession(h, [](StackSession &s) { return s.disable(); });
-}
-FMS_API_EXPORT uint32_t FM_MuteRadio(FmStackHandle h, uint32_t mode) {
-    return withSession(h, [&](StackSession &s) { return s.mute(mode); });
-}
-FMS_API_EXPORT uint32_t FM_SetBand(FmStackHandle h, uint8_t band) {
-    return withSession(h, [&](StackSession &s) { return s.setBand(band); });
-}
-FMS_API_EXPORT uint32_t FM_GetDemphMode(FmStackHandle h) {
-    return withSession(h, [](StackSession &s) { return s.query(Query::Deemphasis); });
-}
-FMS_API_EXPORT uint32_t FM_SetDeemphasisMode(FmStackHandle h, uint8_t mode) {
-    return withSession(h, [&](StackSession &s) { return s.setDeemphasis(mode); });
-}
-FMS_API_EXPORT uint32_t FM_Seek(FmStackHandle h, uint32_t stop, uint32_t upward) {
-    return withSession(h, [&](StackSession &s) { return s.seek(stop, upward); });
-}
-FMS_API_EXPORT uint32_t FM_RssiSearchLevel(FmStackHandle h, uint32_t level) {
-    return withSession(h, [&](StackSession &s) { return s.setSearchLevel(level); });
-}
-FMS_API_EXPORT uint32_t FM_GetRSSISearchLevel(FmStackHandle h) {
-    return withSession(h, [](StackSession &s) { return s.query(Query::SearchLevel); });
-}
-FMS_API_EXPORT uint32_t FM_Tune(FmStackHandle h, uint32_t kHz) {
-    return withSession(h, [&](StackSession &s) { return s.tune(kHz); });
-}
-FMS_API_EXPORT uint32_t FM_RssiGet(FmStackHandle h) {
-    return withSession(h, [](StackSession &s) { return s.query(Query::Rssi); });
-}
-FMS_API_EXPORT uint32_t FM_SetVolume(FmStackHandle h, int16_t level, uint32_t) {
-    return withSession(h, [&](StackSession &s) { return s.setVolume(level); });
-}
-FMS_API_EXPORT uint32_t FM_GetMuteMode(FmStackHandle h) {
-    return withSession(h, [](StackSession &s) { return s.query(Query::MuteMode); });
-}
-FMS_API_EXPORT uint32_t FM_GetMoSt(FmStackHandle h) {
-    return withSession(h, [](StackSession &s) { return s.query(Query::MonoStereo); });
-}
-FMS_API_EXPORT uint32_t FM_SetMoSt(FmStackHandle h, uint32_t mode) {
-    return withSession(h, [&](StackSession &s) { return s.setMonoStereo(mode); });
-}
-FMS_API_EXPORT uint32_t FM_SetAudioPath(FmStackHandle h, uint32_t path) {
-    return withSession(h, [&](StackSession &s) { return s.setAudioPath(path); });
-}
-FMS_API_EXPORT uint32_t FM_SetRDS(FmStackHandle h, uint32_t on) {
-    return withSession(h, [&](StackSession &s) { return s.setRds(on); });
-}
-FMS_API_EXPORT uint32_t FM_GetMostBlend(FmStackHandle h) {
-    return withSession(h, [](StackSession &s) { return s.query(Query::StereoBlend); });
-}
-FMS_API_EXPORT uint32_t FM_SetStereoBlend(FmStackHandle h, uint32_t blend) {
-    return withSession(h, [&](StackSession &s) { return s.setStereoBlend(blend); });
-}
-FMS_API_EXPORT uint32_t FM_SetAF(FmStackHandle h, uint32_t af) {
-    return withSession(h, [&](StackSession &s) { return s.setAf(af); });
-}
-FMS_API_EXPORT uint32_t FM_GetCurrentStatus(FmStackHandle h, uint32_t status[3]) {
-    return withSession(h, [&](StackSession &s) { return s.currentStatus(status); });
-}
-FMS_API_EXPORT uint32_t FM_GetBandMode(FmStackHandle h) {
-    return withSession(h, [](StackSession &s) { return s.query(Query::BandMode); });
-}
-FMS_API_EXPORT uint32_t FM_GetCurrentFreq(FmStackHandle h) {
-    return withSession(h, [](StackSession &s) { return s.query(Query::Frequency); });
-}
-FMS_API_EXPORT uint32_t FM_GetVolume(FmStackHandle h) {
-    return withSession(h, [](StackSession &s) { return s.query(Query::Volume); });
-}
-// RBDS and the pause settings concern other markets and AF jumps; this stack accepts and
-// ignores them.
-FMS_API_EXPORT uint32_t FM_SetRdsRbds(FmStackHandle h, uint32_t) {
-    return withSession(h, [](StackSession &s) { return s.withoutEffect("FM_SetRdsRbds"); });
-}
-FMS_API_EXPORT uint32_t FM_SetPauseDuration(FmStackHandle h, uint32_t) {
-    return withSession(h, [](StackSession &s) { return s.withoutEffect("FM_SetPauseDuration"); });
-}
-FMS_API_EXPORT uint32_t FM_SetPauseLevel(FmStackHandle h, uint32_t) {
-    return withSession(h, [](StackSession &s) { return s.withoutEffect("FM_SetPauseLevel"); });
-}
-FMS_API_EXPORT uint32_t FM_GetAFFreq(FmStackHandle h) {
-    return withSession(h, [](StackSession &s) { return s.query(Query::AfFrequency); });
-}
-FMS_API_EXPORT uint32_t FM_AudioEnable(FmStackHandle h) {
-    return withSession(h, [](StackSession &s) { return s.withoutEffect("FM_AudioEnable"); });
-}
-
-}  // extern "C"
+// The exported entries, over this stack's functions above.
+namespace fms_this_stack = fmsim;
+#include "stack_exports.hpp"

@@ -23,6 +23,7 @@
 #include "receiver.hpp"
 #include "sim_config.hpp"
 #include "sim_constants.hpp"
+#include "stack_query.hpp"
 
 namespace fmsim {
 
@@ -55,19 +56,14 @@ class StackSession : public std::enable_shared_from_this<StackSession> {
     uint32_t currentStatus(uint32_t status[3]);
     // An entry that changes nothing here: refused on request, otherwise successed.
     uint32_t withoutEffect(const char *entry);
+    // RBDS and the pause settings concern other markets and AF jumps; this stack accepts and
+    // ignores them.
+    uint32_t setRdsRbds(uint32_t) { return withoutEffect("FM_SetRdsRbds"); }
+    uint32_t setPauseDuration(uint32_t) { return withoutEffect("FM_SetPauseDuration"); }
+    uint32_t setPauseLevel(uint32_t) { return withoutEffect("FM_SetPauseLevel"); }
+    uint32_t audioEnable() { return withoutEffect("FM_AudioEnable"); }
     // The queries: each answers with a command-status event carrying the value.
-    enum class Query {
-        Deemphasis,
-        SearchLevel,
-        Rssi,
-        MuteMode,
-        MonoStereo,
-        StereoBlend,
-        BandMode,
-        Frequency,
-        Volume,
-        AfFrequency
-    };
+    using Query = fmstack::Query;
     uint32_t query(Query which);
 
   private:

@@ -341,6 +341,7 @@ uint32_t V4l2Session::currentStatus(uint32_t status[3]) {
 }
 
 uint32_t V4l2Session::query(Query which) {
+    if (which == Query::StereoBlend || which == Query::AfFrequency) return FMS_FAILED;
     std::lock_guard<std::mutex> lock(mutex_);
     FMV4L2_REQUIRE_POWER();
     switch (which) {
@@ -386,6 +387,9 @@ uint32_t V4l2Session::query(Query which) {
         case Query::Volume:
             post([this, v = volume_] { answer(FMS_CMD_GET_VOLUME, FMS_SUCCESSED, v); });
             break;
+        case Query::StereoBlend:
+        case Query::AfFrequency:
+            return FMS_FAILED;  // refused above
     }
     return FMS_PENDING;
 }

@@ -23,6 +23,7 @@
 #include <optional>
 #include <thread>
 
+#include "stack_query.hpp"
 #include "stack_stream.hpp"
 #include "v4l2_device.hpp"
 
@@ -51,16 +52,19 @@ class V4l2Session : public std::enable_shared_from_this<V4l2Session> {
     uint32_t setMonoStereo(uint32_t mode);
     uint32_t setRds(uint32_t on);
     uint32_t currentStatus(uint32_t status[3]);
-    enum class Query {
-        Deemphasis,
-        SearchLevel,
-        Rssi,
-        MuteMode,
-        MonoStereo,
-        BandMode,
-        Frequency,
-        Volume,
-    };
+    // V4L2 has no audio routing (the sound system routes the device's audio), no stereo blend
+    // control, and its receivers make no alternative-frequency jumps: refused, unanswered.
+    uint32_t setAudioPath(uint32_t) { return FMS_FAILED; }
+    uint32_t setStereoBlend(uint32_t) { return FMS_FAILED; }
+    uint32_t setAf(uint32_t) { return FMS_FAILED; }
+    uint32_t setPauseDuration(uint32_t) { return FMS_FAILED; }
+    uint32_t setPauseLevel(uint32_t) { return FMS_FAILED; }
+    // The device hands over RDS and RBDS alike (the difference is the decoder's), and its
+    // audio is on while it is open: accepted without effect, unanswered.
+    uint32_t setRdsRbds(uint32_t) { return FMS_SUCCESSED; }
+    uint32_t audioEnable() { return FMS_SUCCESSED; }
+    // StereoBlend and AfFrequency are refused: the device reports neither.
+    using Query = fmstack::Query;
     uint32_t query(Query which);
 
   private:

@@ -12,15 +12,13 @@
 #include <rds_state.hpp>
 #include <station_events.hpp>
 
+#include "decoder_groups.hpp"
 #include "input_formats.hpp"
 
 namespace {
 
 using namespace fuzz::decoder_input;
 
-constexpr size_t kGroupBytes = 9;
-constexpr uint32_t kErrored[4] = {RDS_BLOCK_A_ERRORED, RDS_BLOCK_B_ERRORED, RDS_BLOCK_C_ERRORED,
-                                  RDS_BLOCK_D_ERRORED};
 constexpr uint32_t kReasons[4] = {FM_REASON_TUNED, FM_REASON_SEEK_ENDED, FM_REASON_SEEK_BAND_LIMIT,
                                   FM_REASON_STACK_REPORT};
 constexpr char16_t kGuard = 0x7E7E;
@@ -136,14 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RdsRegisterCallback((options & kFlagCallback) != 0 ? &onCallback : nullptr);
     PlatformAttachDebugger((options & kFlagDebugger) != 0 ? &onDebugLine : nullptr, nullptr);
     bool stationPending = false;
-    for (size_t at = 1; at + kGroupBytes <= size; at += kGroupBytes) {
-        auto block = [&](size_t k) {
-            return static_cast<uint16_t>((data[at + 2 * k] << 8) | data[at + 2 * k + 1]);
-        };
-        const uint8_t extra = data[at + 8];
-        RdsGroupRecord group{sizeof(RdsGroupRecord), block(0), block(1), block(2), block(3), 0};
-        for (size_t k = 0; k < 4; ++k)
-            if ((extra >> k) & 1u) group.errorFlags |= kErrored[k];
+    for (size_t at = kFirstGroupAt; at + kGroupBytes <= size; at += kGroupBytes) {
+        const uint8_t extra = extraAt(data, at);
+        const RdsGroupRecord group = groupAt(data, at);
         if ((extra & kRetune) != 0) {
             const uint32_t reason = kReasons[(extra >> kReasonShift) & 3u];
             const uint32_t kHz = 76000 + 100 * ((group.blockA ^ group.blockC) % 321);

@@ -6,25 +6,15 @@
 #include <type_traits>
 
 #include "bit_field.hpp"
+#include "group_fields.hpp"
 #include "reference_tables.hpp"
 #include "utc_clock.hpp"
 
 namespace tavrin {
 namespace {
 
-// Block B, every group.
-constexpr unsigned kGroupCodeFirstBit = 11;
-constexpr unsigned kGroupCodeBits = 5;
-constexpr unsigned kTpBit = 10;
-constexpr unsigned kPtyFirstBit = 5;
-constexpr unsigned kPtyBits = 5;
 // Groups 0A, 0B, 15B.
-constexpr unsigned kTaBit = 4;
-constexpr unsigned kMusicSpeechBit = 3;
-constexpr unsigned kDiBit = 2;
 constexpr int32_t kLastDiSegment = 3;  // segment s carries DI bit d(3 - s)
-// Groups 2A, 2B, 10A.
-constexpr unsigned kTextAbBit = 4;
 // Group 1A block C.
 constexpr unsigned kVariantFirstBit = 12;
 constexpr int32_t kEccVariant = 0;

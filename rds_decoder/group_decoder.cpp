@@ -7,32 +7,23 @@
 #include "bit_field.hpp"
 #include "clock_time.hpp"
 #include "debug_print.hpp"
+#include "group_fields.hpp"
 #include "rds_state.hpp"
 
 namespace tavrin {
 namespace {
 
-// Block B, every group.
-constexpr unsigned kGroupCodeFirstBit = 11;
-constexpr unsigned kGroupCodeBits = 5;
-
-// Group 0A: block A is the PI, block B carries the flags and the segment address.
+// Group 0A: block A is the PI, block B carries the flags (group_fields.hpp) and the segment
+// address.
 constexpr unsigned kPiCountryFirstBit = 12;
 constexpr unsigned kPiAreaFirstBit = 8;
 constexpr unsigned kPiNibbleBits = 4;
 constexpr unsigned kPiReferenceBits = 8;
-constexpr unsigned kTpBit = 10;
-constexpr unsigned kPtyFirstBit = 5;
-constexpr unsigned kPtyBits = 5;
-constexpr unsigned kTaBit = 4;
-constexpr unsigned kMusicSpeechBit = 3;
-constexpr unsigned kDiBit = 2;
 constexpr unsigned kPsSegmentBits = 2;
 constexpr int32_t kLastPsSegment = 3;  // segment s carries DI bit d(3 - s)
 constexpr size_t kPsCharsPerSegment = 2;
 
-// Group 2A: block B carries the text A/B flag and the segment address.
-constexpr unsigned kTextAbBit = 4;
+// Group 2A: block B carries the text A/B flag (group_fields.hpp) and the segment address.
 constexpr unsigned kTextSegmentBits = 4;
 constexpr int32_t kTextCharsPerSegment = 4;
 

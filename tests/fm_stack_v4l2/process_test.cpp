@@ -2,16 +2,15 @@
 // capture, against the simulated stack replaying the same capture: the same stations, PS and
 // radiotext.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "shell_process.hpp"
 
 namespace {
 
@@ -19,40 +18,15 @@ namespace fs = std::filesystem;
 
 constexpr const char *kCapture = "CZ_232D_CRo-Vltava_2020-08-21_17-28-18.spy";
 
-struct ProcessResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using fmtest::jsonLines;
+using fmtest::ProcessResult;
 
 fs::path scratch(const std::string &name) {
     return fs::temp_directory_path() / ("fm_v4l2_test_" + std::to_string(getpid()) + "_" + name);
 }
 
 ProcessResult runShell(const std::string &command) {
-    const fs::path err = scratch("stderr");
-    ProcessResult r;
-    std::FILE *p = popen((command + " 2>" + err.string()).c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(err);
-    std::stringstream s;
-    s << in.rdbuf();
-    r.err = s.str();
-    fs::remove(err);
-    return r;
-}
-
-std::vector<nlohmann::json> jsonLines(const std::string &out) {
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
-    return lines;
+    return fmtest::runShell(command, scratch("stderr"));
 }
 
 class FmradioOnV4l2 : public ::testing::Test {

@@ -17,43 +17,24 @@
 #include <thread>
 
 #include "builtin_stations.hpp"
+#include "shell_process.hpp"
 #include "sim_constants.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProcessResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using fmtest::jsonLines;
+using fmtest::ProcessResult;
+using fmtest::readFile;
 
 fs::path scratch(const std::string &name) {
     return fs::temp_directory_path() / ("fmradio_test_" + std::to_string(getpid()) + "_" + name);
 }
 
-std::string readFile(const fs::path &p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Runs a shell command line, capturing stdout and stderr.
 ProcessResult runShell(const std::string &command) {
-    const fs::path err = scratch("stderr");
-    ProcessResult r;
-    std::FILE *p = popen((command + " 2>" + err.string()).c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = readFile(err);
-    fs::remove(err);
-    return r;
+    return fmtest::runShell(command, scratch("stderr"));
 }
 
 ProcessResult fmradio(const std::string &args) {
@@ -96,14 +77,6 @@ bool isOneOf(const std::string &text, const std::vector<std::string> &texts) {
     for (const auto &t : texts)
         if (text == latin1ToUtf8(t)) return true;
     return false;
-}
-
-std::vector<nlohmann::json> jsonLines(const std::string &out) {
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
-    return lines;
 }
 
 // A station file naming one station that replays a capture; empty when the captures are

@@ -185,6 +185,21 @@ class FullCaptureTest : public FullViewTest {
             if (f.filename().string().rfind(prefix, 0) == 0) return f;
         return std::nullopt;
     }
+
+    // Receives the capture of each case that is present, traced by its name, and hands the
+    // reception to check; the number of captures received (0 when none is present).
+    template <class Case, size_t N, class Check>
+    int receiveEach(const Case (&cases)[N], Check check) {
+        int received = 0;
+        for (const Case &c : cases) {
+            const std::optional<fs::path> file = capture(c.capture);
+            if (!file) continue;
+            ++received;
+            SCOPED_TRACE(c.capture);
+            check(c, receive(*file));
+        }
+        return received;
+    }
 };
 
 TEST_F(FullCaptureTest, EveryReceptionDecodesWithTheFullView) {
@@ -299,20 +314,14 @@ TEST_F(FullCaptureTest, AlternativeFrequencyMethodsOfRealReceptions) {
         // Only filler codes.
         {"US_4569_", RDSEX_AF_METHOD_NONE, 0, 0, {}},
     };
-    int decoded = 0;
-    for (const Case &c : cases) {
-        const std::optional<fs::path> file = capture(c.capture);
-        if (!file) continue;
-        ++decoded;
-        SCOPED_TRACE(c.capture);
-        const FullReception r = receive(*file);
+    const int decoded = receiveEach(cases, [](const Case &c, const FullReception &r) {
         EXPECT_EQ(r.af.method, c.method);
         EXPECT_EQ(r.af.complete, c.complete);
         EXPECT_EQ(r.af.tuningKHz, c.tuningKHz);
         std::set<std::pair<uint32_t, uint8_t>> entries;
         for (int32_t i = 0; i < r.af.count; ++i) entries.insert({r.af.kHz[i], r.af.flags[i]});
         EXPECT_EQ(entries, c.entries);
-    }
+    });
     if (decoded == 0) GTEST_SKIP() << "captures absent";
 }
 
@@ -372,13 +381,7 @@ TEST_F(FullCaptureTest, RadioTextPlusTitlesAndArtists) {
          {{u"Another One Bites The Dust", u"Queen"}, {u"Blurry", u"Puddle Of Mudd"}}},
         {"PL_3ABC_", 24, {}},  // announces RT+, tags nothing but DUMMY_CLASS
     };
-    int decoded = 0;
-    for (const Case &c : cases) {
-        const std::optional<fs::path> file = capture(c.capture);
-        if (!file) continue;
-        ++decoded;
-        SCOPED_TRACE(c.capture);
-        const FullReception r = receive(*file);
+    const int decoded = receiveEach(cases, [](const Case &c, const FullReception &r) {
         EXPECT_EQ(r.songs, c.songs);
         EXPECT_EQ(r.rtPlus.announced, 1);
         EXPECT_EQ(r.rtPlus.groupCode, c.groupCode);
@@ -392,7 +395,7 @@ TEST_F(FullCaptureTest, RadioTextPlusTitlesAndArtists) {
             // stays on.
             EXPECT_EQ(r.rtPlus.itemCount, 2);
         }
-    }
+    });
     if (decoded == 0) GTEST_SKIP() << "captures absent";
 }
 
@@ -413,16 +416,11 @@ TEST_F(FullCaptureTest, NorthAmericanCallLetters) {
     };
     // C954 has Canada's first nibble, where the US formula does not apply: no letters.
     const Case cases[] = {{"US_4569_", "KUFX"}, {"CA_C954_", ""}};
-    int decoded = 0;
-    for (const Case &c : cases) {
-        const std::optional<fs::path> file = capture(c.capture);
-        if (!file) continue;
-        ++decoded;
-        receive(*file);
+    const int decoded = receiveEach(cases, [](const Case &c, const FullReception &) {
         char letters[RDSEX_CALL_LETTERS_SIZE] = {'x'};
         ASSERT_EQ(RdsExGetCallLetters(letters, sizeof letters), 0);
         EXPECT_STREQ(letters, c.letters) << c.capture;
-    }
+    });
     if (decoded == 0) GTEST_SKIP() << "captures absent";
 }
 
@@ -434,20 +432,14 @@ TEST_F(FullCaptureTest, RadiotextInTheCharacterTable) {
         char16_t letter, rawByte;
     };
     const Case cases[] = {{"DE_D314_", u'\u00FC', 0x99}, {"FI_6403_", u'\u00E4', 0x91}};
-    int decoded = 0;
-    for (const Case &c : cases) {
-        const std::optional<fs::path> file = capture(c.capture);
-        if (!file) continue;
-        ++decoded;
-        SCOPED_TRACE(c.capture);
-        const FullReception r = receive(*file);
+    const int decoded = receiveEach(cases, [](const Case &c, const FullReception &r) {
         size_t withLetter = 0;
         for (const std::u16string &text : r.completeTexts) {
             if (text.find(c.letter) != text.npos) ++withLetter;
             EXPECT_EQ(text.find(c.rawByte), text.npos);
         }
         EXPECT_GT(withLetter, 0u);
-    }
+    });
     if (const std::optional<fs::path> file = capture("AT_A959_")) {
         const FullReception r = receive(*file);
         EXPECT_THAT(r.completeNames, ::testing::IsSupersetOf({u"*GRUEN* ", u"*WEISS* "}));
