@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <full_decoder.hpp>
 #include <rds_state.hpp>
 #include <station_events.hpp>
 
@@ -253,7 +252,7 @@ void count(const RdsGroupRecord &group) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
     tavrin::clearState();
-    tavrin::fullDecoder().reset();
+    tavrin::clearState();
     expected = Expected{};
     checkGetters();
     bool stationPending = false;

@@ -1,9 +1,10 @@
-// Groups per second of decodeGroup over the BR-KLASSIK reception: with no debugger attached
-// (the handset's usual case), with a debugger that drops every line; the full decoder alone
-// and both decoders one after the other, as the pump runs them; and, for scale, Debian's
+// Groups per second of the decoder over the BR-KLASSIK reception, both views brought up: a
+// group at a time with no debugger attached (the handset's usual case) and with a debugger
+// that drops every line; in batches as the pump hands them over; and, for scale, Debian's
 // libv4l2rds decoding the same groups block by block. The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <group_log.hpp>
@@ -13,9 +14,7 @@
 #include <test_hooks.hpp>
 #include <vector>
 
-#include "full_decoder.hpp"
-#include "group_decoder.hpp"
-#include "rds_state.hpp"
+#include "station_events.hpp"
 
 #ifdef FM_HAVE_LIBV4L2RDS
 #include <libv4l2rds.h>
@@ -70,45 +69,31 @@ void BM_DecodeGroupNullSink(benchmark::State &state) {
 }
 BENCHMARK(BM_DecodeGroupNullSink);
 
-void BM_FullDecoder(benchmark::State &state) {
+// What the pump does: batches of groups as selvor delivers them (the simulator's four a
+// record), each group through the one decoder, both views brought up after each batch.
+void BM_PumpBatches(benchmark::State &state) {
     const std::vector<Group> &groups = captureGroups();
     if (groups.empty()) {
         state.SkipWithError("BR-KLASSIK capture not found");
         return;
     }
-    const auto decoder = std::make_unique<tavrin::FullDecoder>();
-    for (auto _ : state) {
-        for (const Group &g : groups) decoder->decode(g[0], g[1], g[2], g[3], 0);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(groups.size()));
-    state.counters["groups"] = static_cast<double>(groups.size());
-}
-BENCHMARK(BM_FullDecoder);
-
-// What the pump does per group: the handset decoder, then the full one.
-void BM_HandsetAndFullDecoder(benchmark::State &state) {
-    const std::vector<Group> &groups = captureGroups();
-    if (groups.empty()) {
-        state.SkipWithError("BR-KLASSIK capture not found");
-        return;
-    }
+    constexpr size_t kBatch = 4;
+    std::vector<RdsGroupRecord> records;
+    for (const Group &g : groups)
+        records.push_back({sizeof(RdsGroupRecord), g[0], g[1], g[2], g[3], 0});
     platform::hooks::setDebugSink(nullptr);
     tavrin::clearState();
-    const auto decoder = std::make_unique<tavrin::FullDecoder>();
     for (auto _ : state) {
-        for (const Group &g : groups) {
-            tavrin::decodeGroup(g[0], g[1], g[2], g[3]);
-            decoder->decode(g[0], g[1], g[2], g[3], 0);
-        }
+        for (size_t i = 0; i < records.size(); i += kBatch)
+            tavrin::onGroupBatch(records.data() + i,
+                                 static_cast<uint32_t>(std::min(kBatch, records.size() - i)));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(groups.size()));
     state.counters["groups"] = static_cast<double>(groups.size());
 }
-BENCHMARK(BM_HandsetAndFullDecoder);
+BENCHMARK(BM_PumpBatches);
 
 #ifdef FM_HAVE_LIBV4L2RDS
 void BM_Libv4l2rds(benchmark::State &state) {

@@ -4,35 +4,36 @@
 
 namespace tavrin {
 
-bool ProgramName::segment(int segment, uint8_t first, uint8_t second) {
-    if (segment < 0 || segment >= kSegments) return false;
-    const int position = 2 * segment;
-    const uint8_t positionBits = static_cast<uint8_t>(3u << position);
-    bool changed = (view_.received & positionBits) != positionBits ||
-                   view_.bytes[position] != first || view_.bytes[position + 1] != second;
-    view_.bytes[position] = first;
-    view_.bytes[position + 1] = second;
-    view_.received = static_cast<uint8_t>(view_.received | positionBits);
+void ProgramName::refreshSegments() {
+    const uint32_t repeated = name_.repeatedSegments();
+    uint8_t received = 0;
+    for (int s = 0; s < kSegments; ++s) {
+        if ((repeated & (1u << s)) == 0) continue;
+        std::memcpy(view_.bytes + 2 * s, name_.segmentBytes(s), 2);
+        received = static_cast<uint8_t>(received | 3u << (2 * s));
+    }
+    view_.received = static_cast<uint8_t>(view_.received | received);
+}
 
-    if (segment == 0) {
-        cycleStarted_ = true;
-        cycleSegments_ = 0;
+bool ProgramName::segment(int segment, uint8_t first, uint8_t second, bool *confirmed) {
+    if (segment < 0 || segment >= kSegments) return false;
+    const View before = view_;
+    const uint8_t bytes[2] = {first, second};
+    const bool changedName = name_.receive(segment, bytes);
+    refreshSegments();
+    if (changedName) {
+        std::memcpy(view_.complete, name_.name(), kChars);
+        view_.hasComplete = 1;
     }
-    if (!cycleStarted_) return changed;
-    const bool wasWhole = cycleSegments_ == (1u << kSegments) - 1;
-    cycle_[position] = first;
-    cycle_[position + 1] = second;
-    cycleSegments_ = static_cast<uint8_t>(cycleSegments_ | 1u << segment);
-    // The cycle's fourth distinct segment makes the name whole; repeats within the same cycle
-    // do not make it again.
-    if (!wasWhole && cycleSegments_ == (1u << kSegments) - 1) {
-        if (view_.hasComplete == 0 || std::memcmp(view_.complete, cycle_, kChars) != 0) {
-            std::memcpy(view_.complete, cycle_, kChars);
-            view_.hasComplete = 1;
-            changed = true;
-        }
-    }
-    return changed;
+    if (confirmed != nullptr) *confirmed = changedName;
+    return std::memcmp(&before, &view_, sizeof view_) != 0;
+}
+
+bool ProgramName::offer(const uint8_t (&name)[kChars]) {
+    if (!name_.offer(name)) return false;
+    std::memcpy(view_.complete, name, kChars);
+    view_.hasComplete = 1;
+    return true;
 }
 
 }  // namespace tavrin

@@ -1,42 +1,24 @@
 #include "ptyn.hpp"
 
-#include "bit_field.hpp"
+#include <cstring>
 
 namespace tavrin {
-namespace {
 
-// Stores one position; true when it changed the view.
-bool store(Ptyn::View &view, int position, uint8_t byte) {
-    const uint8_t bit = static_cast<uint8_t>(1u << position);
-    const bool changed = (view.received & bit) == 0 || view.bytes[position] != byte;
-    view.bytes[position] = byte;
-    view.received = static_cast<uint8_t>(view.received | bit);
-    return changed;
-}
-
-}  // namespace
-
-bool Ptyn::segment(int abFlag, int segment, uint16_t blockC, uint16_t blockD, bool cClean,
-                   bool dClean) {
-    if (segment < 0 || segment > 1 || (!cClean && !dClean)) return false;
-    bool changed = false;
-    // A new flag means a new name: the old one's characters must not show through.
-    if (!flagKnown_ || view_.abFlag != abFlag) {
-        changed = view_.received != 0;
-        view_ = View{};
-        view_.abFlag = static_cast<uint8_t>(abFlag);
-        flagKnown_ = true;
+bool Ptyn::segment(int abFlag, int segment, uint16_t blockC, uint16_t blockD) {
+    if (segment < 0 || segment > 1) return false;
+    // A new flag announces a new name: its segments must not confirm with the old one's.
+    if (abFlag != abFlag_) {
+        name_.clear();
+        abFlag_ = abFlag;
     }
-    const int position = 4 * segment;
-    if (cClean) {
-        changed |= store(view_, position, static_cast<uint8_t>(highByte(blockC)));
-        changed |= store(view_, position + 1, static_cast<uint8_t>(lowByte(blockC)));
-    }
-    if (dClean) {
-        changed |= store(view_, position + 2, static_cast<uint8_t>(highByte(blockD)));
-        changed |= store(view_, position + 3, static_cast<uint8_t>(lowByte(blockD)));
-    }
-    return changed;
+    const uint8_t bytes[4] = {static_cast<uint8_t>(blockC >> 8), static_cast<uint8_t>(blockC),
+                              static_cast<uint8_t>(blockD >> 8), static_cast<uint8_t>(blockD)};
+    if (!name_.receive(segment, bytes)) return false;
+    // The published name stays until the next one is confirmed, flag change or not.
+    std::memcpy(view_.bytes, name_.name(), kChars);
+    view_.received = 0xFF;
+    view_.abFlag = static_cast<uint8_t>(abFlag);
+    return true;
 }
 
 }  // namespace tavrin

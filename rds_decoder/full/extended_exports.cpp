@@ -8,19 +8,17 @@
 #include <cstring>
 #include <string_view>
 
-#include "full_decoder.hpp"
+#include "full_view.hpp"
 #include "reference_tables.hpp"
 
 namespace {
-
-using tavrin::fullDecoder;
 
 constexpr int32_t kFailed = -1;
 constexpr uint8_t kSpace = 0x20;
 constexpr int32_t kRtPlusTypes = 64;
 
 const tavrin::FullView &view() {
-    return fullDecoder().view();
+    return tavrin::fullView();
 }
 
 // Converts `count` raw positions (those without their `received` bit as spaces) through the

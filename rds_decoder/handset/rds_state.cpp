@@ -20,54 +20,25 @@ void fireCallback(WriteSection &section, int32_t code) noexcept {
     section.resume();
 }
 
-void forgetStation(RdsState &s) {
-    for (CharField &c : s.radioText) c.set(0);
-    for (CharField &c : s.psName) c.set(0);
-    for (CharField &c : s.psCycleName) c.set(0);
-    for (CharField &c : s.psLastWhole) c.set(0);
-    for (CharField &c : s.psEndedCycle) c.set(0);
-    for (CharField &c : s.psCycleBefore) c.set(0);
-    for (CharField &c : s.rtHeldText) c.set(0);
-    for (IntField &f : s.decoderInfo) f.set(0);
-    for (IntField *f : {&s.rtCycleCount,
-                        &s.psCycleCount,
-                        &s.piCountry,
-                        &s.piArea,
-                        &s.piReference,
-                        &s.programType,
-                        &s.trafficFlags,
-                        &s.musicSpeech,
-                        &s.localOffset,
-                        &s.minute,
-                        &s.hour,
-                        &s.year,
-                        &s.month,
-                        &s.day,
-                        &s.weekday,
-                        &s.weekNumber,
-                        &s.weekYear,
-                        &s.rtAbFlag,
-                        &s.diAccumulator,
-                        &s.psCycleSegments,
-                        &s.rtHeldSegments,
-                        &s.rtEndMarks,
-                        &s.rtUsedSegments,
-                        &s.rtLastWasZero,
-                        &s.psLastWholeValid,
-                        &s.psEndedSegments,
-                        &s.psEndedAnnounced,
-                        &s.psBeforeSegments})
+void forgetDate(RdsState &s) {
+    for (IntField *f : {&s.localOffset, &s.minute, &s.hour, &s.year, &s.month, &s.day, &s.weekday,
+                        &s.weekNumber, &s.weekYear})
         f->set(0);
 }
 
-void clearState() {
+void clearHandsetState() {
     RdsState &s = rdsState();
     s.clientCallback.store(nullptr, std::memory_order_release);
     s.lastKind.store(0, std::memory_order_relaxed);
     WriteSection section(s);
-    forgetStation(s);
-    for (IntField *f : {&s.currentFrequency, &s.seen14A, &s.seen8A, &s.seen4A, &s.stationPending})
+    for (CharField &c : s.radioText) c.set(0);
+    for (CharField &c : s.psName) c.set(0);
+    for (IntField &f : s.decoderInfo) f.set(0);
+    for (IntField *f : {&s.currentFrequency, &s.piCountry, &s.piArea, &s.piReference,
+                        &s.programType, &s.trafficFlags, &s.musicSpeech, &s.seen14A, &s.seen8A,
+                        &s.seen4A, &s.stationPending})
         f->set(0);
+    forgetDate(s);
 }
 
 void *sessionHandle() {

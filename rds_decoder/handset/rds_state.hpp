@@ -1,5 +1,5 @@
-// The decoder state of tavrin: one static record, written by the pump thread (the decoder and
-// the frequency-change handler) and read by the getters on any thread.
+// The handset view's state: one static record, written by the pump thread (copies of the
+// decoder's confirmed values, and the frequency) and read by the getters on any thread.
 //
 // Readers see a consistent state through a sequence counter: the one writer makes it odd
 // before it changes fields and even again when it is done, and a reader retries until it saw
@@ -56,8 +56,6 @@ struct RdsState {
     std::atomic<platform::EventHandle> wakeEvent{nullptr};  // the pump's event; null = stop
     std::atomic<int32_t> lastKind{0};                       // kind of the last notification
     CharField radioText[kTextCapacity];
-    IntField rtCycleCount;
-    IntField psCycleCount;
     std::atomic<RdsCallback> clientCallback{nullptr};
     CharField psName[kPsCapacity];
     IntField piCountry;
@@ -79,36 +77,8 @@ struct RdsState {
     IntField weekday;
     IntField weekNumber;
     IntField weekYear;
-    IntField rtAbFlag;
-    IntField diAccumulator;
-    // --- the decoder's own bookkeeping, never read by the getters ---
-    // The PS cycle in progress: its characters by segment, and the segments that arrived in
-    // it with clean characters (bit s for segment s).
-    CharField psCycleName[kPsChars];
-    IntField psCycleSegments;
-    // The name of the last whole cycle; psLastWholeValid is 1 once there is one. A name is
-    // announced when a whole cycle repeats it.
-    CharField psLastWhole[kPsChars];
-    IntField psLastWholeValid;
-    // The two cycles before the one in progress, the later first, kept as psCycleName and
-    // psCycleSegments keep theirs; psEndedAnnounced is 1 when the later one was announced.
-    // A name that changes at every cycle repeats no cycle: its whole cycles are judged by the
-    // whole cycles on either side.
-    CharField psEndedCycle[kPsChars];
-    IntField psEndedSegments;
-    IntField psEndedAnnounced;
-    CharField psCycleBefore[kPsChars];
-    IntField psBeforeSegments;
-    // The radiotext held since the last clearing, assembled by segment, and its segments with
-    // clean characters; rtEndMarks has bit s when segment s holds the end mark 0x0D.
-    CharField rtHeldText[kTextChars];
-    IntField rtHeldSegments;
-    IntField rtEndMarks;
-    // Segments of any 2A group since the last A/B change or station start; 0 also means that
-    // no flag has been seen, so the next one is adopted without a clearing.
-    IntField rtUsedSegments;
-    IntField rtLastWasZero;  // 1 when the last 2A group was a segment 0
-    // 1 from a frequency change until the next group, which starts the station afresh.
+    // 1 from a frequency change until the decoder has started the new station: the seen
+    // group types read 0 until then.
     IntField stationPending;
 
     // Odd while the writer changes the Field members above.
@@ -182,14 +152,11 @@ bool fireCallback(int32_t code) noexcept;
 // Pauses the section around fireCallback, so that the callback may call every getter.
 void fireCallback(WriteSection &section, int32_t code) noexcept;
 
-// Back to the load-time zeros in every decoded field and the callback. The library never
-// calls it (its state lives as long as it is loaded); tests start from it. Writer side.
-void clearState();
+// Back to the load-time zeros in every field of this state and the callback. Writer side.
+void clearHandsetState();
 
-// Forgets everything decoded from a station (names, texts, identification, flags, DI, clock
-// time, and the cycles in progress), as at load; the frequency, the seen group types and
-// the pending mark are left alone. Inside the caller's write section.
-void forgetStation(RdsState &s);
+// Forgets the station's clock time and date, as at load. Inside the caller's write section.
+void forgetDate(RdsState &s);
 
 // --- the pump's fields, any thread ---
 void *sessionHandle();

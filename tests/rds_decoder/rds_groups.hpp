@@ -63,4 +63,11 @@ constexpr Group anyGroup(int type, int version, uint16_t low11, uint16_t c, uint
     return {kTestPi, static_cast<uint16_t>(groupCodeBits(type, version) | (low11 & 0x7FF)), c, d};
 }
 
+// The same group from another station: its PI in block A (and in C of a version B group).
+constexpr Group withPi(Group g, uint16_t pi) {
+    if ((g[1] & 0x0800) != 0) g[2] = pi;
+    g[0] = pi;
+    return g;
+}
+
 }  // namespace rdstest

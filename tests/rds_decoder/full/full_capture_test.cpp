@@ -51,7 +51,7 @@ std::u16string rtPlusItem(int32_t contentType) {
 }
 
 FullReception receive(const fs::path &file) {
-    tavrin::fullDecoder().reset();
+    tavrin::clearState();
     FullReception r;
     std::string error;
     const std::optional<rdslog::GroupLog> log = rdslog::readGroupLog(file.string(), &error);
@@ -335,11 +335,13 @@ TEST_F(FullCaptureTest, ClockOfVltavaIsTheReportsUtcTime) {
     EXPECT_EQ(r.clock.localOffset, 4);
 }
 
-TEST_F(FullCaptureTest, SwedishP2SendsVersionBGroups) {
+// Every version B group of this reception is a corrupted group whose block C is not the PI:
+// none is taken, and the name is the station's all the same.
+TEST_F(FullCaptureTest, CorruptedVersionBGroupsOfSwedishP2AreNotTaken) {
     const std::optional<fs::path> file = capture("SE_EC02_");
     if (!file) GTEST_SKIP() << "SE_EC02 capture absent";
     const FullReception r = receive(*file);
-    EXPECT_NE(r.station.groupTypesSeen & (1u << 1), 0u);  // 0B
+    EXPECT_EQ(r.station.groupTypesSeen & 0xAAAAAAAAu, 0u);  // no version B type
     EXPECT_THAT(r.completeNames, ::testing::Contains(u"SR P2   "));
 }
 

@@ -279,17 +279,24 @@ INSTANTIATE_TEST_SUITE_P(
                  RDSEX_TEXT_FROM_2B}),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
 
-// Group 10A: PTYN, two segments of four, cleared by its A/B flag.
-TEST_F(FullViewTest, PtynGrowsAndItsFlagClearsIt) {
+// Group 10A: PTYN, two segments of four, each confirmed by its repetition; a new A/B flag
+// starts a new name, and the old one shows until the new one is confirmed.
+TEST_F(FullViewTest, PtynIsConfirmedByRepetitionAndItsFlagStartsANewName) {
     struct Step {
         Group group;
         std::u16string name;
         int complete, abFlag;
     };
     const Step steps[] = {
-        {ptynSegment("Football", 1, 0), u"    ball", 0, 0},
+        {ptynSegment("Football", 1, 0), u"", 0, -1},
+        {ptynSegment("Football", 0, 0), u"", 0, -1},
+        {ptynSegment("Football", 1, 0), u"", 0, -1},
         {ptynSegment("Football", 0, 0), u"Football", 1, 0},
-        {ptynSegment("Jazz    ", 0, 1), u"Jazz    ", 0, 1},
+        {ptynSegment("Fo\x91tball", 0, 0), u"Football", 1, 0},  // a one-off corrupted segment
+        {ptynSegment("Jazz    ", 0, 1), u"Football", 1, 0},
+        {ptynSegment("Jazz    ", 1, 1), u"Football", 1, 0},
+        {ptynSegment("Jazz    ", 0, 1), u"Football", 1, 0},
+        {ptynSegment("Jazz    ", 1, 1), u"Jazz    ", 1, 1},
     };
     for (const Step &s : steps) {
         feed(s.group);
@@ -505,6 +512,7 @@ TEST_F(FullViewTest, Group1AVariantsGiveEccAndLanguage) {
     };
     for (const Step &s : steps) {
         feed(anyGroup(1, 0, 0, s.blockC, 0));
+        feed(anyGroup(1, 0, 0, s.blockC, 0));
         RdsExCountry country{};
         RdsExLanguage language{};
         ASSERT_EQ(RdsExGetCountry(&country), 0);
@@ -521,11 +529,13 @@ TEST_F(FullViewTest, Group1AVariantsGiveEccAndLanguage) {
 
 TEST_F(FullViewTest, CountryAndLanguageComeFromTheTables) {
     feed(withPi(anyGroup(1, 0, 0, 0x00E2, 0), 0x2205));
+    feed(withPi(anyGroup(1, 0, 0, 0x00E2, 0), 0x2205));
     RdsExCountry country{};
     ASSERT_EQ(RdsExGetCountry(&country), 0);
     EXPECT_EQ(country.piCountry, 2);
     EXPECT_STREQ(country.iso, "CZ");
     EXPECT_STREQ(country.name, "Czechia");
+    feed(withPi(anyGroup(1, 0, 0, 0x300B, 0), 0x2205));
     feed(withPi(anyGroup(1, 0, 0, 0x300B, 0), 0x2205));
     RdsExLanguage language{};
     ASSERT_EQ(RdsExGetLanguage(&language), 0);
@@ -538,6 +548,7 @@ TEST_F(FullViewTest, CountryAndLanguageComeFromTheTables) {
 }
 
 TEST_F(FullViewTest, NoCountryWithoutEcc) {
+    feed(group0A(0, chars2('A', 'B'), {}, 0x2205));
     feed(group0A(0, chars2('A', 'B'), {}, 0x2205));
     RdsExCountry country{};
     ASSERT_EQ(RdsExGetCountry(&country), 0);
@@ -596,6 +607,7 @@ TEST(FullViewTables, RtPlusContentTypeNames) {
 
 TEST_F(FullViewTest, CallLettersOfTheCurrentStation) {
     feed(group0A(0, chars2('K', 'F'), {}, 0x4569));
+    feed(group0A(0, chars2('K', 'F'), {}, 0x4569));
     char letters[RDSEX_CALL_LETTERS_SIZE] = {};
     ASSERT_EQ(RdsExGetCallLetters(letters, sizeof letters), 0);
     EXPECT_STREQ(letters, "KUFX");
@@ -618,9 +630,10 @@ TEST_F(FullViewTest, TextIsUnicodeThroughTheCharacterTable) {
          u"A\uFFFD\u00E4 "},
     };
     for (const Case &c : cases) {
-        tavrin::fullDecoder().reset();
-        for (int s = 0; s < 4; ++s)
-            feed(group0A(s, static_cast<uint16_t>(c.bytes[2 * s] << 8 | c.bytes[2 * s + 1])));
+        tavrin::clearState();
+        for (int cycle = 0; cycle < 2; ++cycle)
+            for (int s = 0; s < 4; ++s)
+                feed(group0A(s, static_cast<uint16_t>(c.bytes[2 * s] << 8 | c.bytes[2 * s + 1])));
         EXPECT_EQ(exText(RdsExGetProgramServiceName), c.ps) << c.what;
         EXPECT_EQ(exText(RdsExGetCompleteProgramServiceName), c.ps) << c.what;
     }
@@ -701,8 +714,13 @@ TEST_F(FullViewTest, BlockErrorRateCountsTheLastHundredBlocks) {
 
 // The station section: PI, flags, and the clearing at a new station's first group.
 TEST_F(FullViewTest, StationFlagsFromBlockB) {
-    feed(group0A(3, chars2('A', 'B'), {.tp = 1, .pty = 10, .ta = 1, .ms = 1, .di = 1}));
-    feed(group0A(0, chars2('A', 'B'), {.tp = 1, .pty = 10, .ta = 1, .ms = 1, .di = 1}));
+    const BasicFlags flags{.tp = 1, .pty = 10, .ta = 1, .ms = 1, .di = 0};
+    for (int cycle = 0; cycle < 2; ++cycle)
+        for (int s = 0; s < 4; ++s) {
+            BasicFlags f = flags;
+            f.di = (s == 0 || s == 3) ? 1 : 0;
+            feed(group0A(s, chars2('A', 'B'), f));
+        }
     const RdsExStation s = exStation();
     EXPECT_EQ(s.pi, kTestPi);
     EXPECT_EQ(s.programType, 10);
@@ -710,27 +728,32 @@ TEST_F(FullViewTest, StationFlagsFromBlockB) {
     EXPECT_EQ(s.ta, 1);
     EXPECT_EQ(s.musicSpeech, 1);
     EXPECT_EQ(s.decoderInfo, 0x9);  // d0 from segment 3, d3 from segment 0
-    EXPECT_EQ(s.groups, 2u);
+    EXPECT_EQ(s.groups, 8u);
     EXPECT_EQ(s.groupTypesSeen, 1u);
 }
 
 TEST_F(FullViewTest, VersionBGroupsGiveThePiWhenBlockAIsLost) {
     feed(group0B(0, chars2('S', 'R'), 0xEC02), RDS_BLOCK_A_ERRORED);
-    EXPECT_EQ(exStation().pi, 0xEC02);
-    feed(group0A(0, chars2('S', 'R'), {}, 0xEC02), RDS_BLOCK_A_ERRORED);
+    EXPECT_EQ(exStation().pi, -1);  // block C alone, with nothing to check it against
+    feed(group0B(0, chars2('S', 'R'), 0xEC02));
+    feed(group0B(1, chars2('S', 'R'), 0xEC02), RDS_BLOCK_A_ERRORED);
     EXPECT_EQ(exStation().pi, 0xEC02);
     Group corrupted = group0B(0, chars2('S', 'R'), 0xEC02);
-    corrupted[2] = 0x1234;  // block A wins over block C
+    corrupted[2] = 0x1234;  // the two copies of the PI disagree: the group is not taken
+    feed(corrupted);
     feed(corrupted);
     EXPECT_EQ(exStation().pi, 0xEC02);
-    EXPECT_EQ(exStation().groupTypesSeen, 3u);
+    EXPECT_EQ(exStation().groupTypesSeen, 2u);
 }
 
 TEST_F(FullViewTest, ANewStationsFirstGroupClearsEverything) {
-    feedAll(nameSegments("ABCDEFGH", {0, 1, 2, 3}));
+    feedAll(nameSegments("ABCDEFGH", {0, 1, 2, 3, 0, 1, 2, 3}));
     feed(afPair(225, 12));
     feed(group4A(59082, 15, 29, 4));
-    feed(ptynSegment("Football", 0, 0));
+    for (int i = 0; i < 2; ++i) {
+        feed(ptynSegment("Football", 0, 0));
+        feed(ptynSegment("Football", 1, 0));
+    }
     feed(textSegment(kHello, 0, 0));
     const uint32_t before = RdsExGetChangeCount();
     tavrin::onFrequencyChange(95000, FM_REASON_TUNED);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "decoder_fixture.hpp"
-#include "full_decoder.hpp"
+#include "station_events.hpp"
 #include "rds_groups.hpp"
 #include "station_events.hpp"
 
@@ -53,10 +53,6 @@ inline std::vector<uint8_t> flags(const RdsExAfList &list) {
 }
 
 // Group builders the handset's tests have no use for.
-constexpr Group withPi(Group g, uint16_t pi) {
-    g[0] = pi;
-    return g;
-}
 
 constexpr Group group0B(int segment, uint16_t chars, uint16_t pi = kTestPi) {
     Group g = group0A(segment, chars, {}, pi);
@@ -87,10 +83,10 @@ class FullViewTest : public DecoderTest {
   protected:
     void SetUp() override {
         DecoderTest::SetUp();
-        tavrin::fullDecoder().reset();
+        tavrin::clearState();
     }
     void TearDown() override {
-        tavrin::fullDecoder().reset();
+        tavrin::clearState();
         DecoderTest::TearDown();
     }
 };

@@ -13,6 +13,7 @@ namespace rdstest {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // --- an independent calendar: walk the days one by one -------------------------------------
 
@@ -195,23 +196,6 @@ const ClockCase kClockCases[] = {
      group4A(45218, 0, 0, -31),
      {-31, 8, 30, 1982, 9, 5, 7, 35, 1982},
      u"Date: Su 05.09.1982 08:30, Week 35/1982\r\n"},
-    {"out-of-range hour and minute with the largest offset",
-     group4A(45218, 31, 63, 31),
-     {31, 23, 33, 1982, 9, 7, 2, 36, 1982},
-     u"Date: Tu 07.09.1982 23:33, Week 36/1982\r\n"},
-    {"hour 28 from a damaged group",
-     group4A(45218, 28, 5, 0),
-     {0, 4, 5, 1982, 9, 7, 2, 36, 1982},
-     u"Date: Tu 07.09.1982 04:05, Week 36/1982\r\n"},
-    {"minute 63",
-     group4A(45218, 23, 63, 0),
-     {0, 0, 3, 1982, 9, 7, 2, 36, 1982},
-     u"Date: Tu 07.09.1982 00:03, Week 36/1982\r\n"},
-    // Past 2100 the formulas run on unchanged and drift from the Gregorian 27 September.
-    {"MJD at the top of 17 bits",
-     group4A(131071, 12, 0, 0),
-     {0, 12, 0, 2217, 9, 25, 6, 38, 2217},
-     u"Date: Sa 25.09.2217 12:00, Week 38/2217\r\n"},
 };
 
 TEST_F(DecoderTest, ClockTimeGroupsGiveLocalTimeDateAndTheDateLine) {
@@ -232,12 +216,38 @@ TEST_F(DecoderTest, ClockTimeGroupsGiveLocalTimeDateAndTheDateLine) {
     }
 }
 
-TEST_F(DecoderTest, ClockTimeWithMjdZeroAndANegativeOffsetStaysSafe) {
-    decode(group4A(0, 0, 0, -2));  // the day before MJD 0, a Tuesday
-    ASSERT_EQ(lines.size(), 2u);
-    // The formulas' own answer this far outside their range, with a valid weekday.
-    EXPECT_EQ(lines[1], u"Date: Tu 18.-1.1859 23:00, Week -6/1859\r\n");
-    EXPECT_EQ(dateInfo().weekday, 2);
+// Groups a damaged reception gives: no clock is taken from them, and nothing announced.
+TEST_F(DecoderTest, ImplausibleClockTimesAreNotDecoded) {
+    RdsRegisterCallback(recordingCallback);
+    const struct {
+        const char *name;
+        Group group;
+    } rejected[] = {
+        {"out-of-range hour and minute with the largest offset", group4A(45218, 31, 63, 31)},
+        {"hour 28 from a damaged group", group4A(45218, 28, 5, 0)},
+        {"hour 24", group4A(45218, 24, 0, 0)},
+        {"minute 63", group4A(45218, 23, 63, 0)},
+        {"MJD at the top of 17 bits, past 2100", group4A(131071, 12, 0, 0)},
+        {"MJD 0, before 1900", group4A(0, 0, 0, -2)},
+    };
+    for (const auto &c : rejected) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        decode(c.group);
+        EXPECT_EQ(dateInfo(), DateInfo{});
+        EXPECT_THAT(lines, ElementsAre(u"GroupType=4A\r\n"));
+        EXPECT_EQ(groupInfo()[2], 0);
+    }
+    EXPECT_THAT(callbackRecords(), IsEmpty());
+}
+
+TEST(ClockConversion, FarOutsideTheRangeTheFormulasStaySafe) {
+    // The day before MJD 0, a Tuesday: the formulas' own answer, with a valid weekday.
+    const tavrin::LocalTime local = tavrin::toLocalTime(0, 0, 0, -2);
+    EXPECT_EQ(local.mjd, -1);
+    EXPECT_EQ(local.hour, 23);
+    EXPECT_EQ(tavrin::mjdToDate(local.mjd).weekday, 2);
+    EXPECT_EQ(tavrin::mjdToDate(131071).year, 2217);
 }
 
 TEST_F(DecoderTest, ClockFieldsStayUntilTheNextClockTimeGroupOrStation) {

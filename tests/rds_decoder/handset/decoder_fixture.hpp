@@ -12,7 +12,7 @@
 #include <utf16_format.hpp>
 #include <vector>
 
-#include "group_decoder.hpp"
+#include "station_events.hpp"
 #include "rds_groups.hpp"
 #include "rds_state.hpp"
 

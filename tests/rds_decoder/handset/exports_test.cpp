@@ -34,38 +34,42 @@ TEST_F(ExportsTest, BeforeAnyDataEverythingReadsZeroOrEmpty) {
 }
 
 TEST_F(ExportsTest, IntegerGettersWriteTheirOutputsInOrder) {
-    decode(group0A(0, 0, {.tp = 1, .pty = 7, .ta = 0, .ms = 1}, 0x5A3C));
+    // Two groups that agree: what the decoder takes as the station's.
+    for (int i = 0; i < 2; ++i) decode(group0A(0, 0, {.tp = 1, .pty = 7, .ta = 0, .ms = 1}, 0x5A3C));
     int32_t out[9];
     std::fill(std::begin(out), std::end(out), -99);
     EXPECT_EQ(RdsGetPI(&out[0], &out[1], &out[2], &out[3], &out[4], &out[5]), 0);
     EXPECT_THAT((std::vector<int32_t>(out, out + 6)), ElementsAre(5, 10, 0x3C, 2, 7, 1));
 
-    decode(anyGroup(14, 0, 0, 0, 0));  // 14A only: seen8A 0, seen14A 1, seen4A 0
+    decode(withPi(anyGroup(14, 0, 0, 0, 0), 0x5A3C));  // 14A only: seen8A 0, seen14A 1, seen4A 0
     EXPECT_EQ(RdsGetGroupInfo(&out[0], &out[1], &out[2]), 0);
     EXPECT_THAT((std::vector<int32_t>(out, out + 3)), ElementsAre(0, 1, 0));
 
-    decode(group4A(55199, 21, 7, -4));  // 3 January 2010, 19:07 local
+    decode(withPi(group4A(55199, 21, 7, -4), 0x5A3C));  // 3 January 2010, 19:07 local
     EXPECT_EQ(
         RdsGetDate(&out[0], &out[1], &out[2], &out[3], &out[4], &out[5], &out[6], &out[7], &out[8]),
         0);
     EXPECT_THAT(out, ElementsAre(-4, 19, 7, 2010, 1, 3, 7, 53, 2009));
 
-    decode(group0A(3, 0, {.di = 1}));
-    decode(group0A(1, 0, {.di = 1}));
-    decode(group0A(0, 0));
+    for (int cycle = 0; cycle < 2; ++cycle)
+        for (int segment = 0; segment < 4; ++segment)
+            decode(group0A(segment, 0, {.di = segment % 2}, 0x5A3C));
     EXPECT_EQ(RdsGetDI(&out[0], &out[1], &out[2], &out[3]), 0);
     EXPECT_THAT((std::vector<int32_t>(out, out + 4)), ElementsAre(1, 0, 1, 0));
 }
 
 TEST_F(ExportsTest, PsCopyStopsAtItsTerminator) {
-    for (int s = 0; s < 4; ++s) decode(group0A(s, chars2('a' + s, 'A' + s)));
+    for (int cycle = 0; cycle < 2; ++cycle)
+        for (int s = 0; s < 4; ++s) decode(group0A(s, chars2('a' + s, 'A' + s)));
     char16_t buffer[RDS_PS_UNITS + 2];
     std::fill(std::begin(buffer), std::end(buffer), u'#');
     RdsGetPSname(buffer);
     EXPECT_EQ(std::u16string(buffer, 9), std::u16string(u"aAbBcCdD\0", 9));
     EXPECT_EQ(buffer[9], u'#');
 
-    decode(group0A(0, chars2('z', 'Z')));  // the older characters stay behind the terminator
+    // A zero byte in the name ends the copy there.
+    for (int cycle = 0; cycle < 2; ++cycle)
+        for (int s = 0; s < 4; ++s) decode(group0A(s, s == 0 ? chars2('z', 'Z') : 0));
     std::fill(std::begin(buffer), std::end(buffer), u'#');
     RdsGetPSname(buffer);
     EXPECT_EQ(std::u16string(buffer, 4), std::u16string(u"zZ\0#", 4));
@@ -117,8 +121,10 @@ TEST_F(ExportsTest, NullOutputsAreSkippedAndTheOthersStillWritten) {
 }
 
 TEST_F(ExportsTest, NullStringBufferWritesNothingAndReturnsMinusOne) {
-    for (int s = 0; s < 4; ++s) decode(group0A(s, chars2('a' + s, 'A' + s)));
-    decode(textSegment("text", 0, 0));
+    for (int cycle = 0; cycle < 2; ++cycle)
+        for (int s = 0; s < 4; ++s) decode(group0A(s, chars2('a' + s, 'A' + s)));
+    decode(textSegment("text\r   ", 0, 0));
+    decode(textSegment("text\r   ", 1, 0));
     EXPECT_EQ(RdsGetPSname(nullptr), -1);
     EXPECT_EQ(RdsGetTxt(nullptr), -1);
     EXPECT_EQ(psName(), u"aAbBcCdD");  // and a real buffer still gets the string

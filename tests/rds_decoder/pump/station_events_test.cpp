@@ -1,4 +1,5 @@
 #include "station_events.hpp"
+#include "station_memory.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -62,20 +63,28 @@ TEST_F(StationEventsTest, BatchDecodesEveryGroupInOrderWithItsErrorFlags) {
         record(group0A(2, chars2('I', 'J')), RDS_BLOCK_C_ERRORED),  // 0A has no use for C
     };
     tavrin::onGroupBatch(batch, 6);
-    EXPECT_EQ(psName(), u"ABGHIJ");
+    tavrin::onGroupBatch(batch, 6);  // the name is confirmed the second time round
+    EXPECT_EQ(psName(), u"");
+    const RdsGroupRecord last = record(group0A(3, chars2('K', 'L')));
+    for (int i = 0; i < 2; ++i) tavrin::onGroupBatch(&last, 1);
+    EXPECT_EQ(psName(), u"ABGHIJKL");
     EXPECT_EQ(groupInfo()[0], 1);
-    EXPECT_THAT(lines, ElementsAre(u"GroupType=0A\r\n", u"GroupType=0A\r\n", u"GroupType=0A\r\n",
-                                   u"GroupType=8A\r\n", u"GroupType=0A\r\n", u"GroupType=0A\r\n"));
+    EXPECT_EQ(lines.size(), 14u);
+    EXPECT_THAT(std::vector<std::u16string>(lines.begin(), lines.begin() + 6),
+                ElementsAre(u"GroupType=0A\r\n", u"GroupType=0A\r\n", u"GroupType=0A\r\n",
+                            u"GroupType=8A\r\n", u"GroupType=0A\r\n", u"GroupType=0A\r\n"));
 }
 
 TEST_F(StationEventsTest, BatchReadsOnlyTheGivenCount) {
     const RdsGroupRecord batch[] = {record(group0A(0, chars2('A', 'B'))),
                                     record(group0A(1, chars2('C', 'D')))};
     tavrin::onGroupBatch(batch, 1);
-    EXPECT_EQ(psName(), u"AB");
+    EXPECT_EQ(programmeInfo().reference, 0);  // the second group, which confirms the PI, stays out
+    tavrin::onGroupBatch(batch, 1);
+    EXPECT_EQ(programmeInfo().reference, 0x14);
     tavrin::onGroupBatch(batch, 0);
     tavrin::onGroupBatch(nullptr, 3);
-    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.size(), 2u);
 }
 
 // A retune between two stations: the old station writes lower-case letters, the new one
@@ -139,33 +148,39 @@ const RetuneCase kRetuneCases[] = {
      psCycles("oldnames", {0, 1, 2, 3, 0, 1, 2, 3, 0, 1}),
      clean(psCycles("NEW NAME", {2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0})),
      {{RdsCbPsName, u"NEW NAME"}},
-     u"NE",
+     u"NEW NAME",
      u"",
      {},
      kTestPiParts},
     {"texts of two stations never mix",
      textCycles(kOldText, 0, {0, 1, 2, 3, 0, 1}),
      clean(textCycles(kNewText, 0, {2, 3, 0, 1, 2, 3, 0})),
-     {{RdsCbRadioText, u"NEW TEXT HERE \r "}},
+     {{RdsCbRadioText, u"NEW TEXT HERE "}},
      u"",
-     u"NEW "},
+     u"NEW TEXT HERE ",
+     {},
+     kTestPiParts},
     {"the old text is not announced at the new station's A/B flag",
      textCycles(kOldText, 1, {0, 1, 2, 3}),
      clean(textCycles(kNewText, 0, {0, 1, 2, 3, 0, 1, 2, 3, 0})),
-     {{RdsCbRadioText, u"NEW TEXT HERE \r "}},
+     {{RdsCbRadioText, u"NEW TEXT HERE "}},
      u"",
-     u"NEW "},
+     u"NEW TEXT HERE ",
+     {},
+     kTestPiParts},
     {"nothing whole on the new frequency announces nothing",
      textCycles(kOldText, 0, {0, 1, 2, 3}),
      clean(textCycles(kNewLongText, 1, {5}) + textCycles(kNewLongText, 0, {5})),
      {},
      u"",
-     u""},
+     u"",
+     {},
+     kTestPiParts},
     {"the old station's DI flags do not leak into the new one's",
      psCycles("oldnames", {0}, {.di = 1}),
      clean(psCycles("NEW NAME", {1, 2, 3, 0})),
      {},
-     u"NE",
+     u"",
      u"",
      {0, 0, 0, 0},
      kTestPiParts},
@@ -173,10 +188,10 @@ const RetuneCase kRetuneCases[] = {
      psCycles("oldnames", {0, 1}, {}, 0x1234),
      {{group0A(0, chars2('N', 'E'), {.tp = 1, .pty = 7}, 0x5218), RDS_BLOCK_A_ERRORED}},
      {},
-     u"NE",
+     u"",
      u"",
      {},
-     {0, 0, 0, 2, 7, 0}},
+     {}},
     {"the old clock time goes with the old station",
      {group4A(45218, 12, 30, 4)},
      clean({anyGroup(3, 0, 0, 0, 0)}),
@@ -197,6 +212,8 @@ TEST_F(StationEventsTest, NoValueMixesTwoStationsAndNothingOldIsAnnouncedOnTheNe
         for (const Group &g : c.oldStation) decode(g);
         Snapshot kept = snapshot();
 
+        // The table's two stations share a PI; the memory of names by PI has tests of its own.
+        tavrin::stationMemory().clear();
         tavrin::onFrequencyChange(101300, FM_REASON_TUNED);
         kept.seen = {0, 0, 0};
         kept.frequency = 101300;
