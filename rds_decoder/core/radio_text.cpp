@@ -72,7 +72,13 @@ bool RadioText::closeCycle() {
     const uint16_t wanted = static_cast<uint16_t>((1u << used) - 1u);
     bool changed = false;
     if (used > 0 && (cycleSegments_ & wanted) == wanted) {
-        const int length = used * width;
+        int length = used * width;
+        // A text that ends at its mark is that long, whichever rule completes it.
+        for (int p = 0; p < length; ++p)
+            if (view_.bytes[p] == kEndMark) {
+                length = p;
+                break;
+            }
         if (lastCycleLength_ == length &&
             std::memcmp(lastCycle_, view_.bytes, static_cast<size_t>(length)) == 0)
             changed = setComplete(length);

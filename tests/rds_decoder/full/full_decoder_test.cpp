@@ -136,7 +136,8 @@ TEST_F(FullViewStartTest, MisusedArgumentsFailAndWriteNothing) {
     for (char c : ascii) EXPECT_EQ(c, 0x55);
 }
 
-// Groups 0A and 0B: the name as it grows, and the name whose four segments came in one cycle.
+// Groups 0A and 0B: the segments confirmed so far, and the confirmed name (every segment
+// received, two of them the same twice for a station's first name, all four for a later one).
 struct NameCase {
     const char *what;
     std::vector<Fed> groups;
@@ -161,30 +162,44 @@ TEST_P(ProgramNameTest, CurrentAndCompleteName) {
 INSTANTIATE_TEST_SUITE_P(
     Groups0, ProgramNameTest,
     ::testing::Values(
-        NameCase{"in order", nameSegments("ABCDEFGH", {0, 1, 2, 3}), u"ABCDEFGH", u"ABCDEFGH"},
-        NameCase{"any order in one cycle", nameSegments("ABCDEFGH", {0, 2, 3, 1}), u"ABCDEFGH",
+        NameCase{"one cycle confirms nothing", nameSegments("ABCDEFGH", {0, 1, 2, 3}), u"", u""},
+        NameCase{"two segments repeated", nameSegments("ABCDEFGH", {0, 1, 2, 3, 0, 1}),
+                 u"ABCD    ", u"ABCDEFGH"},
+        NameCase{"any order", nameSegments("ABCDEFGH", {0, 2, 3, 1, 3, 2}), u"    EFGH",
                  u"ABCDEFGH"},
-        NameCase{"one segment", nameSegments("ABCDEFGH", {1}), u"  CD    ", u""},
-        NameCase{"started in mid-cycle", nameSegments("ABCDEFGH", {2, 3, 0, 1}), u"ABCDEFGH", u""},
-        NameCase{"a repeated segment 0 restarts the cycle",
-                 nameSegments("ABCDEFGH", {0, 1, 0, 2, 3}), u"ABCDEFGH", u""},
+        NameCase{"two cycles", nameSegments("ABCDEFGH", {2, 3, 0, 1, 2, 3, 0, 1}), u"ABCDEFGH",
+                 u"ABCDEFGH"},
+        NameCase{"one segment repeated", nameSegments("ABCDEFGH", {1, 1}), u"  CD    ", u""},
         NameCase{"errored block D",
                  {{group0A(0, chars2('A', 'B'))},
                   {group0A(1, chars2('C', 'D'))},
                   {group0A(2, chars2('E', 'F')), RDS_BLOCK_D_ERRORED},
-                  {group0A(3, chars2('G', 'H'))}},
-                 u"ABCD  GH",
+                  {group0A(3, chars2('G', 'H'))},
+                  {group0A(0, chars2('A', 'B'))},
+                  {group0A(1, chars2('C', 'D'))}},
+                 u"ABCD    ",
                  u""},
         NameCase{
             "errored block B", {{group0A(0, chars2('A', 'B')), RDS_BLOCK_B_ERRORED}}, u"", u""},
-        NameCase{"a new name replaces the old",
-                 nameSegments("ABCDEFGH", {0, 1, 2, 3}) + nameSegments("12345678", {0, 1, 2, 3}),
+        NameCase{"a new name once all its segments repeated",
+                 nameSegments("ABCDEFGH", {0, 1, 2, 3, 0, 1, 2, 3}) +
+                     nameSegments("12345678", {0, 1, 2, 3, 0, 1, 2, 3}),
                  u"12345678", u"12345678"},
-        NameCase{"a new name half sent",
-                 nameSegments("ABCDEFGH", {0, 1, 2, 3}) + nameSegments("12345678", {0, 1}),
+        NameCase{"a new name not yet confirmed",
+                 nameSegments("ABCDEFGH", {0, 1, 2, 3, 0, 1, 2, 3}) +
+                     nameSegments("12345678", {0, 1, 2, 3, 0, 1}),
                  u"1234EFGH", u"ABCDEFGH"},
+        NameCase{"a one-off corrupted segment",
+                 nameSegments("RADIOKAT", {0, 1, 2, 3, 0, 1, 2, 3}) +
+                     nameSegments("RADIXKAT", {0, 1, 2, 3}) +
+                     nameSegments("RADIOKAT", {0, 1, 2, 3}),
+                 u"RADIOKAT", u"RADIOKAT"},
         NameCase{"0B",
                  {{group0B(0, chars2('S', 'R'))},
+                  {group0B(1, chars2(' ', 'P'))},
+                  {group0B(2, chars2('2', ' '))},
+                  {group0B(3, chars2(' ', ' '))},
+                  {group0B(0, chars2('S', 'R'))},
                   {group0B(1, chars2(' ', 'P'))},
                   {group0B(2, chars2('2', ' '))},
                   {group0B(3, chars2(' ', ' '))}},
