@@ -36,6 +36,7 @@ FullDecoder &fullDecoder() {
 
 void FullDecoder::frequencyChange(uint32_t kHz) {
     af_.setTunedFrequency(kHz);
+    otherNetworks_.setTunedFrequency(kHz);
     stationPending_ = true;
 }
 
@@ -56,6 +57,7 @@ void FullDecoder::forgetStation() {
 
 void FullDecoder::reset() {
     af_.setTunedFrequency(0);
+    otherNetworks_.setTunedFrequency(0);
     stationPending_ = false;
     forgetStation();
     publish();
@@ -96,6 +98,12 @@ void FullDecoder::decode(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint
     const int32_t groupCode = bitField(blockB, kGroupCodeFirstBit, kGroupCodeBits);
     const int32_t type = groupCode >> 1;
     const bool versionA = (groupCode & 1) == 0;
+    // A version B group whose block C is not the PI is a corrupted one: nothing is taken.
+    const bool piKnown = aClean || (station_.known & StationSection::kPi) != 0;
+    if (!versionA && cClean && piKnown && blockC != (aClean ? blockA : station_.pi)) {
+        publish();
+        return;
+    }
 
     // The PI from block A; version B groups repeat it in block C, taken when block A is lost.
     const bool piInC = !versionA && cClean;
