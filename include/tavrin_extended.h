@@ -16,7 +16,9 @@
  * that no value ever mixes two stations (the handset view's rule).
  *
  * Blocks: only blocks received without error are decoded (RDS_BLOCK_x_ERRORED, selvor.h);
- * a group whose block B is errored changes nothing but the block error rate.
+ * a group whose block B is errored changes nothing but the block error rate, and a version B
+ * group whose block C is not the station's PI (a corrupted group that passed the receiver's
+ * checks) nothing at all but the block error rate.
  *
  * Threads: every export may be called from any thread at any time, also before RdsInit and
  * after RdsExit. The pump thread writes; after each group it publishes the parts of the state
@@ -63,7 +65,8 @@ extern "C" {
 #define RDSEX_AF_CAPACITY 32         /* entries of the current station's AF list */
 #define RDSEX_EON_CAPACITY 16        /* other networks */
 #define RDSEX_EON_AF_CAPACITY 25     /* AF entries of one other network */
-#define RDSEX_EON_MAPPED_CAPACITY 8  /* mapped frequency pairs of one other network */
+#define RDSEX_EON_MAPPED_CAPACITY 8  /* mapped pairs in RdsExOtherNetwork (all of them: */
+                                     /* RdsExGetMappedFrequencies) */
 #define RDSEX_ODA_CAPACITY 16        /* open data application announcements */
 #define RDSEX_RTPLUS_ITEM_CAPACITY 8 /* RT+ items (content type + text) */
 
@@ -82,6 +85,7 @@ extern "C" {
 #define RDSEX_AF_METHOD_B 2
 /* Entry flags (RdsExAfList.flags[i]): */
 #define RDSEX_AF_REGIONAL 0x01u /* method B pair sent higher code first: a regional variant */
+                                /* (clear: the same programme, pair sent lower code first) */
 #define RDSEX_AF_LF_MF 0x02u    /* an LF/MF frequency (after code 250), 9 kHz raster */
 
 /* ---- Open data applications (RdsExOdaAnnouncement.groupCode) ---- */
@@ -118,7 +122,8 @@ typedef struct RdsExTextInfo {
 typedef struct RdsExAfList {
     int32_t method;     /* RDSEX_AF_METHOD_... */
     int32_t count;      /* entries in kHz[] and flags[] */
-    int32_t announced;  /* the count code's number: AFs that follow (A), AFs of the list (B) */
+    int32_t announced;  /* AFs announced: the count code's number (A); the AFs of the set, */
+                        /* held and still missing (B); see RdsExGetAlternativeFrequencies */
     int32_t complete;   /* 1 when the list reached its announced number */
     uint32_t tuningKHz; /* method B: the list's tuning frequency; 0 with method A */
     uint32_t kHz[RDSEX_AF_CAPACITY];  /* the frequencies in kHz, in the order received */
@@ -136,7 +141,7 @@ typedef struct RdsExCountry {
 
 /* The language of group 1A variant 3. */
 typedef struct RdsExLanguage {
-    int32_t code;                        /* 0x00..0x7F; -1 before the first */
+    int32_t code;                        /* 0x00..0x7F; -1 before the first (or not one) */
     char name[RDSEX_LANGUAGE_NAME_SIZE]; /* e.g. "Czech"; empty when unassigned or none */
 } RdsExLanguage;
 
@@ -154,11 +159,12 @@ typedef struct RdsExOtherNetwork {
     int32_t ta;                 /* 0/1; -1 unknown */
     int32_t pin;                /* programme item number as in block D of 1A; -1 none */
     uint32_t psReceived;        /* bit p set when PS position p (0..7) was received */
-    RdsChar ps[RDSEX_PS_UNITS]; /* PS as Unicode; positions not received are spaces */
+    RdsChar ps[RDSEX_PS_UNITS]; /* PS as Unicode, as RdsExGetProgramServiceName converts */
+                                /* it; positions not received are spaces */
     uint16_t reserved;
     int32_t afCount; /* entries in afKHz */
     uint32_t afKHz[RDSEX_EON_AF_CAPACITY];
-    int32_t mappedCount; /* entries in mapped */
+    int32_t mappedCount; /* entries in mapped: the first RDSEX_EON_MAPPED_CAPACITY */
     RdsExMappedFrequency mapped[RDSEX_EON_MAPPED_CAPACITY];
 } RdsExOtherNetwork;
 
@@ -240,7 +246,8 @@ TAVRIN_API int32_t RdsExGetStation(RdsExStation *station);
 TAVRIN_API int32_t RdsExGetCountry(RdsExCountry *country);
 
 /* The language of the current station (group 1A variant 3): code -1 and an empty name
- * before the first; an unassigned code gives its number and an empty name. Reads the station
+ * before the first; an unassigned code gives its number and an empty name; a code above
+ * 0x7F is no language (a corrupted group) and reads as none: -1. Reads the station
  * section. Returns 0, or -1 when language is NULL (nothing written). */
 TAVRIN_API int32_t RdsExGetLanguage(RdsExLanguage *language);
 
@@ -268,6 +275,12 @@ TAVRIN_API int32_t RdsExGetProgramTypeName(int32_t pty, int32_t table, int32_t l
                                            RdsChar *name, uint32_t units);
 
 /* ---- Text section (PS, radiotext, PTYN) ---- */
+
+/* Every text of the full view (PS, radiotext, PTYN, the PS of other networks) goes through
+ * the RDS character table (EN 50067 Annex E) with its code-table switching pairs; a byte
+ * that names no character there (0x00, the unassigned codes) shows as a space. Only a
+ * radiotext ends at 0x0D; in a PS or PTYN that byte is a position like the others, shown as
+ * a space, and the positions after it are kept. */
 
 /* The programme service name of the current station as it is being received (0A and 0B),
  * through the RDS character table to Unicode: the eight positions, those not received yet as
@@ -310,20 +323,33 @@ TAVRIN_API int32_t RdsExGetPtyn(RdsChar *name, uint32_t units, RdsExTextInfo *in
 
 /* ---- Alternative frequencies section ---- */
 
-/* The AF list of the current station (group 0A block C; 0B carries none), methods A and B:
- * - A list starts at a count code (224 + N). Method A: the N frequencies follow; method B
- *   (deduced when the pair after the count pair holds the count pair's frequency again, with
- *   another frequency): each
- *   pair holds the list's tuning frequency and one AF, and a pair sent higher code first is a
- *   regional variant (RDSEX_AF_REGIONAL; a client treats it as the same programme when the
- *   PI's area is I, N or S). Of the method B lists only the one whose tuning frequency is the
- *   tuned frequency (RdsGetFrequency) is kept, or, while no frequency notification came, the
- *   first one received; consecutive lists of that tuning frequency are merged.
- * - Code 250 makes the next code an LF/MF frequency (RDSEX_AF_LF_MF); filler 205 and the
- *   codes not assigned add nothing.
- * - The list read is the last one that reached its announced number (complete 1); until one
- *   has, the longest list collected so far (complete 0). A new count code restarts the collection;
- * the complete list stays readable until the next one completes. Entries beyond RDSEX_AF_CAPACITY
+/* The AF list of the current station (group 0A block C; 0B carries none), methods A and B.
+ * A list starts at a count code (224 + N) and ends at the next one. Method B is deduced when
+ * the pair after the count pair holds the count pair's frequency again (the list's tuning
+ * frequency) with another frequency; once a station has sent one, a list that does not show
+ * it is a list whose count pair was lost and is ignored. The parity of N says nothing.
+ * - Method A: the N frequencies follow (announced N); code 250 makes the next code an LF/MF
+ *   frequency (RDSEX_AF_LF_MF), one entry; filler 205 and the codes not assigned add nothing.
+ *   A frequency sent twice is held and counted once: a list is complete with N frequencies,
+ *   or when it ends with N frequency codes received (a station listing one twice: count
+ *   below announced). The list read is the last complete one (complete 1); before the first,
+ *   the longest collected so far (complete 0). The same list in another order changes
+ *   nothing.
+ * - Method B: each pair holds the list's tuning frequency and one AF. Sent lower code first
+ *   it is the same programme; higher code first a regional variant (RDSEX_AF_REGIONAL: a
+ *   receiver in "regional" mode does not switch to it; a client treats it as the same
+ *   programme when the PI's area is I, N or S); an AF that one list gives as the same
+ *   programme is the same programme. Only the lists whose tuning frequency is the tuned
+ *   frequency (RdsGetFrequency) are read, or, while no frequency notification came, those of
+ *   the first tuning frequency received (tuningKHz). Every such list adds to one set, which
+ *   only grows for the station: a list split into consecutive lists, and the lists of a
+ *   frequency that several transmitters reuse, add up. Stations count N either as the codes
+ *   of a list (N = 2 x AFs + 1, the standard) or as its AFs: a list of count N holds
+ *   (N - 1) / 2 AFs, or N when more than that arrive, decided when it ends. announced is
+ *   the entries held plus those the count codes say are still missing; complete is 1 when
+ *   every list of the set is, and then announced equals count. complete 0 with announced
+ *   equal to count: a list still being read may hold more.
+ * An incomplete list is shown as it stands (complete 0). Entries beyond RDSEX_AF_CAPACITY
  * are dropped. Frequencies in kHz. Returns 0, or -1 when list is NULL (nothing written). */
 TAVRIN_API int32_t RdsExGetAlternativeFrequencies(RdsExAfList *list);
 
@@ -332,10 +358,26 @@ TAVRIN_API int32_t RdsExGetAlternativeFrequencies(RdsExAfList *list);
 /* The other networks (EON, groups 14A and 14B) of the current station, in the order their PI
  * first arrived, up to capacity records into networks; *count (may be NULL) gets the number
  * the decoder holds (0..RDSEX_EON_CAPACITY; networks beyond that are not taken). networks may
- * be NULL when capacity is 0 (to ask for the count). Returns 0, or -1 when networks is NULL
- * and capacity is not 0 (nothing written). */
+ * be NULL when capacity is 0 (to ask for the count). A version B group (14B among them)
+ * whose block C is not the station's PI is a corrupted one: nothing is taken from it. Each
+ * record's mapped holds the first RDSEX_EON_MAPPED_CAPACITY mapped frequencies (14A variants
+ * 5..9), those for the tuned frequency first, each in arrival order; the decoder keeps up to
+ * 64 per network (those for the tuned frequency first), all of them read with
+ * RdsExGetMappedFrequencies. Returns 0, or -1 when networks is NULL and capacity is not 0
+ * (nothing written). */
 TAVRIN_API int32_t RdsExGetOtherNetworks(RdsExOtherNetwork *networks, uint32_t capacity,
                                          uint32_t *count);
+
+/* All mapped frequencies (14A variants 5..9) of the other network whose PI is pi, in the
+ * order of RdsExGetOtherNetworks (those for the tuned frequency first), up to capacity
+ * records into out; *count (may be NULL) gets the number the decoder holds for it (0..64),
+ * which may exceed capacity. out may be NULL when capacity is 0 (to ask for the count).
+ * Reads the other networks section, so the records agree with one RdsExGetOtherNetworks
+ * call made between the same two groups. Any thread. Returns 0, or -1 when out is NULL and
+ * capacity is not 0, pi is outside 0..0xFFFF, or no network of that PI is held (nothing
+ * written). */
+TAVRIN_API int32_t RdsExGetMappedFrequencies(int32_t pi, RdsExMappedFrequency *out,
+                                             uint32_t capacity, uint32_t *count);
 
 /* ---- Open data applications section (3A, RadioText Plus) ---- */
 

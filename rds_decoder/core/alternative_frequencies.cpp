@@ -1,5 +1,7 @@
 #include "alternative_frequencies.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "reference_tables.hpp"
@@ -23,6 +25,22 @@ uint32_t vhfKHz(uint8_t code) {
     return rds::decodeAfCode(code, false).kHz;
 }
 
+int members(uint32_t bits) {
+    return std::popcount(bits);
+}
+
+// The same entries, in any order.
+bool sameSet(const RdsExAfList &a, const RdsExAfList &b) {
+    if (a.count != b.count) return false;
+    for (int32_t i = 0; i < a.count; ++i) {
+        bool found = false;
+        for (int32_t j = 0; j < b.count && !found; ++j)
+            found = a.kHz[i] == b.kHz[j] && a.flags[i] == b.flags[j];
+        if (!found) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void AlternativeFrequencies::clear() {
@@ -33,158 +51,225 @@ void AlternativeFrequencies::clear() {
 
 bool AlternativeFrequencies::ours(uint8_t tuningCode) {
     if (tunedKHz_ != 0) return vhfKHz(tuningCode) == tunedKHz_;
-    if (chosenCode_ == 0) chosenCode_ = tuningCode;
-    return chosenCode_ == tuningCode;
-}
-
-void AlternativeFrequencies::add(uint32_t kHz, uint8_t flags) {
-    for (int32_t i = 0; i < work_.count; ++i)
-        if (work_.kHz[i] == kHz && (work_.flags[i] & RDSEX_AF_LF_MF) == (flags & RDSEX_AF_LF_MF))
-            return;  // method B lists repeat their entries
-    if (work_.count >= RDSEX_AF_CAPACITY) return;
-    work_.kHz[work_.count] = kHz;
-    work_.flags[work_.count] = flags;
-    ++work_.count;
-}
-
-bool AlternativeFrequencies::counted() {
-    if (remaining_ > 0) --remaining_;
-    return remaining_ == 0;
-}
-
-bool AlternativeFrequencies::finish() {
-    work_.complete = 1;
-    if (method_ == Method::B) mergeCode_ = firstCode_;
-    method_ = Method::None;
-    published_ = true;
-    if (std::memcmp(&view_, &work_, sizeof view_) == 0) return false;
-    view_ = work_;
-    return true;
-}
-
-bool AlternativeFrequencies::start(int announced, uint8_t code) {
-    // A list of our tuning frequency right after another one of it continues the merge.
-    const bool merging = mergeCode_ != 0 && code == mergeCode_;
-    mergeCode_ = 0;
-    firstCode_ = code;
-    lfMfNext_ = false;
-    if (merging) {
-        method_ = Method::B;
-        remaining_ = announced > 0 ? announced - 1 : 0;  // the count includes the tuning frequency
-        work_.announced = remaining_;
-        work_.complete = 0;
-        return remaining_ == 0 && finish();
-    }
-    work_ = RdsExAfList{};
-    work_.announced = announced;
-    remaining_ = announced;
-    if (announced > 1 && isFrequency(code)) {
-        method_ = Method::Undecided;  // until the next pair
-        return false;
-    }
-    // One AF or none, or a list that starts with an LF/MF entry: nothing tells the methods
-    // apart, and method A reads it right.
-    method_ = Method::A;
-    work_.method = RDSEX_AF_METHOD_A;
-    addCode(code);
-    return remaining_ == 0 ? finish() : showProgress();
-}
-
-bool AlternativeFrequencies::tuningPair(uint8_t first, uint8_t second) const {
-    // The count pair's frequency again, with another frequency (or an LF/MF entry): the
-    // tuning frequency of a method B list. A frequency with a filler is method A's end.
-    if (first == firstCode_) return isFrequency(second) && second != firstCode_;
-    if (second == firstCode_) return isFrequency(first) || first == kLfMfFollows;
-    return false;
-}
-
-bool AlternativeFrequencies::showProgress() {
-    // Until a first list is complete, the longest one being collected is shown: a list that
-    // never reaches its number (a station that miscounts) then stands still instead of
-    // growing anew at every restart.
-    if (published_ || work_.count < view_.count || std::memcmp(&view_, &work_, sizeof view_) == 0)
-        return false;
-    view_ = work_;
-    return true;
-}
-
-void AlternativeFrequencies::addCode(uint8_t code) {
-    if (remaining_ == 0) return;
-    if (lfMfNext_) {
-        lfMfNext_ = false;
-        const rds::AfCode af = rds::decodeAfCode(code, true);
-        if (af.kind == rds::AfCodeKind::Frequency) add(af.kHz, RDSEX_AF_LF_MF);
-        counted();
-        return;
-    }
-    if (code == kLfMfFollows) {
-        lfMfNext_ = true;  // the pair (250, code) is one entry
-        return;
-    }
-    const rds::AfCode af = rds::decodeAfCode(code, false);
-    if (af.kind != rds::AfCodeKind::Frequency) return;  // filler and unassigned codes add nothing
-    add(af.kHz, 0);
-    counted();
-}
-
-void AlternativeFrequencies::addPair(uint8_t first, uint8_t second) {
-    if (first == kLfMfFollows) {
-        const rds::AfCode af = rds::decodeAfCode(second, true);
-        if (af.kind == rds::AfCodeKind::Frequency) add(af.kHz, RDSEX_AF_LF_MF);
-    } else if (first == firstCode_ && second != firstCode_ && isFrequency(second)) {
-        add(vhfKHz(second), first > second ? RDSEX_AF_REGIONAL : 0);
-    } else if (second == firstCode_ && first != firstCode_ && isFrequency(first)) {
-        add(vhfKHz(first), first > second ? RDSEX_AF_REGIONAL : 0);
-    } else {
-        return;  // not a pair of this list: a list we lost the start of
-    }
-    counted();
+    return bCode_ == 0 || bCode_ == tuningCode;
 }
 
 bool AlternativeFrequencies::pair(uint8_t first, uint8_t second) {
     const int32_t thisPair = first << 8 | second;
     const bool repeated = thisPair == lastPair_;
     lastPair_ = thisPair;
-    if (isCount(first)) return start(first - kCountBase, second);
-    // A group that came twice names its pair once: counted again it would end the list early.
-    if (repeated && (method_ == Method::A || method_ == Method::B)) return false;
-    bool complete = false;
-    switch (method_) {
-        case Method::None:
-        case Method::Skipped:
+    // A group that came twice names its pair once.
+    if (repeated) return false;
+    if (isCount(first)) {
+        end();
+        start(first - kCountBase, second);
+        return publish();
+    }
+    switch (reading_) {
+        case Reading::None:
+        case Reading::Ignored:
             return false;
-        case Method::Undecided:
+        case Reading::Undecided:
             if (tuningPair(first, second)) {
+                methodB_ = true;
                 if (!ours(firstCode_)) {
-                    method_ = Method::Skipped;
-                    return false;
+                    reading_ = Reading::Ignored;
+                    break;
                 }
-                method_ = Method::B;
-                work_.method = RDSEX_AF_METHOD_B;
-                work_.tuningKHz = vhfKHz(firstCode_);
-                --remaining_;  // the count includes the tuning frequency
-                work_.announced = remaining_;
-                addPair(first, second);
+                beginB();
+                if (reading_ == Reading::B) addPair(first, second);
+            } else if (methodB_) {
+                // Every pair of a method B list holds its tuning frequency: this list's count
+                // pair was lost, and the count pair read belongs to another.
+                reading_ = Reading::Ignored;
             } else {
-                method_ = Method::A;
-                work_.method = RDSEX_AF_METHOD_A;
+                reading_ = Reading::A;
                 addCode(firstCode_);
                 addCode(first);
                 addCode(second);
             }
-            complete = remaining_ == 0;
             break;
-        case Method::A:
+        case Reading::A:
             addCode(first);
             addCode(second);
-            complete = remaining_ == 0;
             break;
-        case Method::B:
+        case Reading::B:
             addPair(first, second);
-            complete = remaining_ == 0;
             break;
     }
-    return complete ? finish() : showProgress();
+    return publish();
+}
+
+void AlternativeFrequencies::start(int announced, uint8_t code) {
+    announced_ = announced;
+    firstCode_ = code;
+    lfMfNext_ = false;
+    aCodes_ = 0;
+    bCurrent_ = -1;
+    aWork_ = RdsExAfList{};
+    aWork_.method = RDSEX_AF_METHOD_A;
+    aWork_.announced = announced;
+    if (methodB_ && isFrequency(code) && ours(code)) {
+        beginB();  // one of our lists, known by its count pair even when no pair follows
+        return;
+    }
+    if (isFrequency(code) && (announced > 1 || (methodB_ && announced == 1))) {
+        reading_ = Reading::Undecided;  // until the next pair
+        return;
+    }
+    if (methodB_) {
+        reading_ = Reading::Ignored;  // a list of no tuning frequency: none of ours
+        return;
+    }
+    // One AF or none, or a list that starts with an LF/MF entry: only method A reads so.
+    reading_ = Reading::A;
+    if (announced == 0) {
+        aShown_ = aWork_;  // "no AF exists": complete as it stands
+        aShown_.complete = 1;
+        aComplete_ = true;
+        return;
+    }
+    addCode(code);
+}
+
+void AlternativeFrequencies::end() {
+    if (reading_ == Reading::A) {
+        // Ended with every code received: a frequency the station lists twice counts once.
+        if (aWork_.count < announced_ && aCodes_ == announced_) {
+            aShown_ = aWork_;
+            aShown_.complete = 1;
+            aComplete_ = true;
+        }
+    } else if (reading_ == Reading::B && bCurrent_ >= 0) {
+        bLists_[bCurrent_].ended = true;
+    }
+    reading_ = Reading::None;
+}
+
+bool AlternativeFrequencies::tuningPair(uint8_t first, uint8_t second) const {
+    // The count pair's frequency again, with another frequency: the tuning frequency of a
+    // method B list. A frequency with a filler is method A's end.
+    if (first == firstCode_) return isFrequency(second) && second != firstCode_;
+    if (second == firstCode_) return isFrequency(first);
+    return false;
+}
+
+void AlternativeFrequencies::addCode(uint8_t code) {
+    if (aWork_.count >= announced_) return;  // complete: what follows is the next cycle's
+    uint32_t kHz = 0;
+    uint8_t flags = 0;
+    if (lfMfNext_) {
+        lfMfNext_ = false;
+        const rds::AfCode af = rds::decodeAfCode(code, true);
+        if (af.kind != rds::AfCodeKind::Frequency) return;
+        kHz = af.kHz;
+        flags = RDSEX_AF_LF_MF;
+    } else if (code == kLfMfFollows) {
+        lfMfNext_ = true;  // the pair (250, code) is one entry
+        return;
+    } else {
+        const rds::AfCode af = rds::decodeAfCode(code, false);
+        if (af.kind != rds::AfCodeKind::Frequency) return;  // filler and unassigned: nothing
+        kHz = af.kHz;
+    }
+    ++aCodes_;
+    for (int32_t i = 0; i < aWork_.count; ++i)
+        if (aWork_.kHz[i] == kHz && aWork_.flags[i] == flags) return;
+    aWork_.kHz[aWork_.count] = kHz;
+    aWork_.flags[aWork_.count] = flags;
+    ++aWork_.count;
+    if (aWork_.count == announced_) {
+        // The same list again in another order keeps the order shown.
+        if (aComplete_ && sameSet(aWork_, aShown_)) return;
+        aShown_ = aWork_;
+        aShown_.complete = 1;
+        aComplete_ = true;
+    } else if (!aComplete_ && aWork_.count > aShown_.count) {
+        // Until a list is complete the longest one stands: a list that never reaches its
+        // number then stays instead of growing anew at every restart.
+        aShown_ = aWork_;
+    }
+}
+
+void AlternativeFrequencies::beginB() {
+    if (bCode_ == 0) bCode_ = firstCode_;
+    reading_ = Reading::Ignored;
+    for (int i = 0; i < bListCount_; ++i) {
+        if (bLists_[i].announced == announced_) {
+            bCurrent_ = i;
+            reading_ = Reading::B;
+            return;
+        }
+    }
+    if (bListCount_ == kMaxBLists) return;
+    bLists_[bListCount_] = BList{static_cast<uint8_t>(announced_), false, 0};
+    bCurrent_ = bListCount_++;
+    reading_ = Reading::B;
+}
+
+void AlternativeFrequencies::addPair(uint8_t first, uint8_t second) {
+    BList &list = bLists_[bCurrent_];
+    // A list holds no more than N AFs: beyond, the pairs are another list's whose count pair
+    // was lost.
+    if (members(list.members) >= list.announced) return;
+    uint8_t other = 0;
+    if (first == firstCode_ && second != firstCode_ && isFrequency(second))
+        other = second;
+    else if (second == firstCode_ && first != firstCode_ && isFrequency(first))
+        other = first;
+    else
+        return;  // not a pair of this list (an LF/MF entry cannot pair with it either)
+    const uint32_t kHz = vhfKHz(other);
+    const uint8_t flags = first > second ? RDSEX_AF_REGIONAL : 0;
+    int i = 0;
+    while (i < bCount_ && bKHz_[i] != kHz) ++i;
+    if (i == bCount_) {
+        if (bCount_ == RDSEX_AF_CAPACITY) return;
+        bKHz_[i] = kHz;
+        bFlags_[i] = flags;
+        ++bCount_;
+    } else if (flags == 0) {
+        bFlags_[i] = 0;  // one list saying "same programme" is enough to use it as such
+    }
+    list.members |= uint32_t{1} << i;
+}
+
+int AlternativeFrequencies::expected(const BList &list) {
+    const int n = list.announced;
+    if (n % 2 == 1 && members(list.members) <= (n - 1) / 2) return (n - 1) / 2;
+    return n;
+}
+
+bool AlternativeFrequencies::complete(const BList &list) {
+    const int held = members(list.members);
+    // (N - 1) / 2 AFs may still be the start of N: decided when the list ends.
+    return held >= list.announced || (list.ended && held == expected(list));
+}
+
+RdsExAfList AlternativeFrequencies::methodBView() const {
+    RdsExAfList v{};
+    if (bCode_ == 0) return v;
+    v.method = RDSEX_AF_METHOD_B;
+    v.tuningKHz = vhfKHz(bCode_);
+    v.count = bCount_;
+    std::copy_n(bKHz_, bCount_, v.kHz);
+    std::copy_n(bFlags_, bCount_, v.flags);
+    int missing = 0;
+    bool all = bListCount_ > 0;
+    for (int i = 0; i < bListCount_; ++i) {
+        missing += std::max(0, expected(bLists_[i]) - members(bLists_[i].members));
+        all = all && complete(bLists_[i]);
+    }
+    v.announced = bCount_ + missing;
+    v.complete = all ? 1 : 0;
+    return v;
+}
+
+bool AlternativeFrequencies::publish() {
+    const RdsExAfList next = methodB_ ? methodBView() : aShown_;
+    if (std::memcmp(&next, &view_, sizeof next) == 0) return false;
+    view_ = next;
+    return true;
 }
 
 }  // namespace tavrin

@@ -74,18 +74,6 @@ bool addAfCode(OtherNetwork &n, uint8_t code) {
     return addAf(n, fmKHz(code));
 }
 
-bool addMapped(OtherNetwork &n, MappedFrequency pair) {
-    if (pair.tunedKHz == 0 || pair.otherKHz == 0) return false;
-    for (size_t i = 0; i < n.mappedCount; ++i) {
-        if (n.mapped[i].tunedKHz == pair.tunedKHz && n.mapped[i].otherKHz == pair.otherKHz) {
-            return false;
-        }
-    }
-    if (n.mappedCount >= OtherNetwork::kMappedCapacity) return false;
-    n.mapped[n.mappedCount++] = pair;
-    return true;
-}
-
 OtherNetwork unknownNetwork(uint16_t pi) {
     OtherNetwork n{};
     n.pi = pi;
@@ -168,6 +156,26 @@ bool OtherNetworks::decodeVariant(OtherNetwork &n, unsigned variant, uint16_t bl
     }
 }
 
+bool OtherNetworks::addMapped(OtherNetwork &n, MappedFrequency pair) const {
+    if (pair.tunedKHz == 0 || pair.otherKHz == 0) return false;
+    size_t ours = 0;  // entries for the tuned frequency, at the front
+    for (size_t i = 0; i < n.mappedCount; ++i) {
+        if (n.mapped[i].tunedKHz == pair.tunedKHz && n.mapped[i].otherKHz == pair.otherKHz) {
+            return false;
+        }
+        if (tunedKHz_ != 0 && n.mapped[i].tunedKHz == tunedKHz_) ++ours;
+    }
+    const bool forTuned = tunedKHz_ != 0 && pair.tunedKHz == tunedKHz_;
+    size_t at = forTuned ? ours : n.mappedCount;
+    if (at >= OtherNetwork::kMappedCapacity) return false;
+    size_t last = n.mappedCount;
+    if (last == OtherNetwork::kMappedCapacity) --last;  // the last one for another goes
+    for (size_t i = last; i > at; --i) n.mapped[i] = n.mapped[i - 1];
+    n.mapped[at] = pair;
+    if (n.mappedCount < OtherNetwork::kMappedCapacity) ++n.mappedCount;
+    return true;
+}
+
 OtherNetwork *OtherNetworks::findOrAdd(uint16_t pi, bool *changed) {
     for (size_t i = 0; i < count_; ++i) {
         if (networks_[i].pi == pi) return &networks_[i];
@@ -187,7 +195,7 @@ const OtherNetwork *OtherNetworks::find(uint16_t pi) const {
 
 void OtherNetworks::clear() {
     for (OtherNetwork &n : networks_) n = OtherNetwork{};
-    count_ = 0;
+    count_ = 0;  // the tuned frequency stays: it is the receiver's, not the station's
 }
 
 }  // namespace tavrin::rds

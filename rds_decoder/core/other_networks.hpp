@@ -18,8 +18,10 @@ struct MappedFrequency {
 // Everything known about one other network. Fields not yet received keep their "unknown"
 // values: psReceived bits clear, pty/tp/ta/afAnnounced -1, the has... flags 0.
 struct OtherNetwork {
-    static constexpr size_t kAfCapacity = 25;      // the longest method A list
-    static constexpr size_t kMappedCapacity = 16;  // tuned frequencies x mapped frequencies
+    static constexpr size_t kAfCapacity = 25;  // the longest method A list
+    // Tuned frequencies x mapped frequencies: a network of many transmitters maps each of
+    // ours to a few of its own (BR-KLASSIK about 30 per network).
+    static constexpr size_t kMappedCapacity = 64;
 
     uint16_t pi;
     uint8_t psBytes[8];           // raw RDS bytes by position, as broadcast (variants 0-3)
@@ -31,8 +33,9 @@ struct OtherNetwork {
     uint8_t afCount;              // valid entries of afKHz
     uint32_t afKHz[kAfCapacity];  // in arrival order; LF/MF entries in kHz as well
     uint8_t mappedCount;          // valid entries of mapped
-    MappedFrequency mapped[kMappedCapacity];  // in arrival order, each pair once
-    uint8_t hasLinkage;                       // 1 once variant 12 has arrived
+    // Each pair once: those for the tuned frequency first, each group in arrival order.
+    MappedFrequency mapped[kMappedCapacity];
+    uint8_t hasLinkage;     // 1 once variant 12 has arrived
     uint16_t linkage;       // variant 12 block C as broadcast: b15 LA, b14 EG, b12 ILS, b11-b0 LSN
     uint8_t hasPin;         // 1 once variant 14 has arrived
     uint16_t pin;           // variant 14 block C: b15-b11 day, b10-b6 hour, b5-b0 minute
@@ -45,7 +48,8 @@ struct OtherNetwork {
 // capacity: once kCapacity networks are known, groups about further PIs are dropped (the
 // first networks stay; a station's list is normally far shorter, and corrupted PIs that
 // passed the checks then cannot push real networks out). Within a network the AF list and
-// the mapped frequencies are sets of fixed capacity as well: entries beyond it are dropped.
+// the mapped frequencies are sets of fixed capacity as well: entries beyond it are dropped,
+// except that a mapped frequency for the tuned frequency pushes out the last one for another.
 // Trivially copyable, so that a copy can be published as it stands. Not thread-safe: one
 // writer (the decoding thread); readers work on copies.
 class OtherNetworks {
@@ -61,8 +65,13 @@ class OtherNetworks {
     bool decode(uint16_t blockA, uint16_t blockB, uint16_t blockC, uint16_t blockD,
                 uint32_t errorFlags);
 
-    // Forgets every network (a retune: the new station has its own list).
+    // Forgets every network (a retune: the new station has its own list); keeps the tuned
+    // frequency.
     void clear();
+
+    // The tuned frequency in kHz (0 unknown): its mapped frequencies are kept first.
+    void setTunedFrequency(uint32_t kHz) { tunedKHz_ = kHz; }
+    uint32_t tunedFrequency() const { return tunedKHz_; }
 
     size_t count() const { return count_; }
     // Network i in arrival order, i < count(); otherwise the behaviour is undefined.
@@ -74,9 +83,11 @@ class OtherNetworks {
   private:
     OtherNetwork *findOrAdd(uint16_t pi, bool *changed);
     bool decodeVariant(OtherNetwork &n, unsigned variant, uint16_t blockC);
+    bool addMapped(OtherNetwork &n, MappedFrequency pair) const;
 
     OtherNetwork networks_[kCapacity] = {};
     size_t count_ = 0;
+    uint32_t tunedKHz_ = 0;
 };
 
 static_assert(std::is_trivially_copyable_v<OtherNetwork>);

@@ -43,6 +43,7 @@ bool clean(uint32_t errorFlags, uint32_t block) {
 
 void StationDecoder::frequencyChange(uint32_t kHz) {
     af_.setTunedFrequency(kHz);
+    otherNetworks_.setTunedFrequency(kHz);
     stationPending_ = true;
 }
 
@@ -71,6 +72,7 @@ void StationDecoder::forgetStation() {
 
 void StationDecoder::reset() {
     af_.setTunedFrequency(0);
+    otherNetworks_.setTunedFrequency(0);
     stationPending_ = false;
     forgetStation();
     events_ = 0;

@@ -16,19 +16,31 @@ namespace {
 constexpr int32_t kFailed = -1;
 constexpr uint8_t kSpace = 0x20;
 constexpr int32_t kRtPlusTypes = 64;
+constexpr uint8_t kLastLanguage = 0x7F;
 
 const tavrin::FullView &view() {
     return tavrin::fullView();
 }
 
+// How a text ends: a radiotext at its end mark 0x0D; a name (PS, PTYN) has no end mark, and
+// a 0x0D in it is a position like the others.
+enum class TextKind : uint8_t { Name, RadioText };
+
 // Converts `count` raw positions (those without their `received` bit as spaces) through the
 // RDS character table into out, terminated; returns the units written before the terminator.
-int32_t convert(const uint8_t *bytes, uint64_t received, int count, RdsChar *out, uint32_t units) {
+// A byte with no character (0x00, the unassigned codes) shows as a space, as it does on a
+// receiver's display: the table's replacement character is for the table's own checks.
+int32_t convert(const uint8_t *bytes, uint64_t received, int count, RdsChar *out, uint32_t units,
+                TextKind kind = TextKind::Name) {
     uint8_t raw[tavrin::RadioText::kChars];
-    for (int p = 0; p < count; ++p)
+    for (int p = 0; p < count; ++p) {
         raw[p] = (received & (uint64_t{1} << p)) != 0 ? bytes[p] : kSpace;
-    return static_cast<int32_t>(
-        tavrin::rds::decodeText(raw, static_cast<size_t>(count), out, units));
+        if (kind == TextKind::Name && raw[p] == tavrin::RadioText::kEndMark) raw[p] = kSpace;
+    }
+    const size_t written = tavrin::rds::decodeText(raw, static_cast<size_t>(count), out, units);
+    for (size_t i = 0; i < written; ++i)
+        if (out[i] == tavrin::rds::kNoCharacter) out[i] = kSpace;
+    return static_cast<int32_t>(written);
 }
 
 void setInfo(RdsExTextInfo *info, int32_t abFlag, int32_t version, int32_t length,
@@ -51,6 +63,22 @@ int textEnd(const tavrin::RadioText::View &t, int positions) {
         if ((t.received & (uint64_t{1} << p)) != 0 && t.bytes[p] == tavrin::RadioText::kEndMark)
             return p;
     return positions;
+}
+
+// The mapped frequencies of n, those for the tuned frequency first (the store keeps them in
+// front already; the tuned frequency may have been unknown then), up to capacity into out;
+// returns the number written.
+size_t mappedInOrder(const tavrin::rds::OtherNetwork &n, uint32_t tunedKHz,
+                     RdsExMappedFrequency *out, size_t capacity) {
+    size_t written = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t m = 0; m < n.mappedCount && written < capacity; ++m) {
+            const bool forTuned = tunedKHz != 0 && n.mapped[m].tunedKHz == tunedKHz;
+            if (forTuned != (pass == 0)) continue;
+            out[written++] = RdsExMappedFrequency{n.mapped[m].tunedKHz, n.mapped[m].otherKHz};
+        }
+    }
+    return written;
 }
 
 // A small field whose negative values all mean "unknown".
@@ -105,7 +133,8 @@ TAVRIN_API int32_t RdsExGetLanguage(RdsExLanguage *language) {
     const tavrin::StationSection s = view().station.read();
     RdsExLanguage l{};
     l.code = -1;
-    if ((s.known & tavrin::StationSection::kLanguage) != 0) {
+    // Codes above 0x7F name no language (a corrupted group): as if none had come.
+    if ((s.known & tavrin::StationSection::kLanguage) != 0 && s.language <= kLastLanguage) {
         l.code = s.language;
         copyAscii(tavrin::rds::languageName(s.language), l.name, sizeof l.name);
     }
@@ -182,7 +211,7 @@ TAVRIN_API int32_t RdsExGetRadioText(RdsChar *text, uint32_t units, RdsExTextInf
     const int end = textEnd(t, positions);
     const int shown = std::min(end, static_cast<int>(std::bit_width(t.received)));
     const uint64_t wanted = end >= 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1;
-    const int32_t length = convert(t.bytes, t.received, shown, text, units);
+    const int32_t length = convert(t.bytes, t.received, shown, text, units, TextKind::RadioText);
     setInfo(info, t.abFlag, t.version, length, (t.received & wanted) == wanted ? 1 : 0);
     return 0;
 }
@@ -195,7 +224,8 @@ TAVRIN_API int32_t RdsExGetCompleteRadioText(RdsChar *text, uint32_t units, RdsE
         setInfo(info, -1, RDSEX_TEXT_NONE, 0, 0);
         return 0;
     }
-    const int32_t length = convert(t.complete, ~uint64_t{0}, t.completeLength, text, units);
+    const int32_t length =
+        convert(t.complete, ~uint64_t{0}, t.completeLength, text, units, TextKind::RadioText);
     setInfo(info, t.completeAbFlag, t.completeVersion, length, 1);
     return 0;
 }
@@ -234,12 +264,22 @@ TAVRIN_API int32_t RdsExGetOtherNetworks(RdsExOtherNetwork *networks, uint32_t c
             convert(n.psBytes, n.psReceived, tavrin::ProgramName::kChars, out.ps, RDSEX_PS_UNITS);
         out.afCount = std::min<int32_t>(n.afCount, RDSEX_EON_AF_CAPACITY);
         std::copy_n(n.afKHz, out.afCount, out.afKHz);
-        out.mappedCount = std::min<int32_t>(n.mappedCount, RDSEX_EON_MAPPED_CAPACITY);
-        for (int32_t m = 0; m < out.mappedCount; ++m)
-            out.mapped[m] = RdsExMappedFrequency{n.mapped[m].tunedKHz, n.mapped[m].otherKHz};
+        out.mappedCount = static_cast<int32_t>(
+            mappedInOrder(n, eon.tunedFrequency(), out.mapped, RDSEX_EON_MAPPED_CAPACITY));
         networks[i] = out;
     }
     if (count != nullptr) *count = static_cast<uint32_t>(held);
+    return 0;
+}
+
+TAVRIN_API int32_t RdsExGetMappedFrequencies(int32_t pi, RdsExMappedFrequency *out,
+                                             uint32_t capacity, uint32_t *count) {
+    if ((out == nullptr && capacity != 0) || pi < 0 || pi > 0xFFFF) return kFailed;
+    const tavrin::rds::OtherNetworks eon = view().otherNetworks.read();
+    const tavrin::rds::OtherNetwork *n = eon.find(static_cast<uint16_t>(pi));
+    if (n == nullptr) return kFailed;
+    if (out != nullptr) mappedInOrder(*n, eon.tunedFrequency(), out, capacity);
+    if (count != nullptr) *count = n->mappedCount;
     return 0;
 }
 

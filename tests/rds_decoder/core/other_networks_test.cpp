@@ -288,8 +288,33 @@ TEST(OtherNetworksTest, ListsOfOneNetworkAreBounded) {
     for (uint8_t code = 1; code <= 40; ++code) feed(eon, group14A(4, codes(code, 205)));
     EXPECT_EQ(eon.at(0).afCount, OtherNetwork::kAfCapacity);  // no count code: up to capacity
     EXPECT_EQ(eon.at(0).afKHz[OtherNetwork::kAfCapacity - 1], 87500u + 100u * 25u);
-    for (uint8_t code = 1; code <= 40; ++code) feed(eon, group14A(5, codes(1, code)));
+    for (uint8_t code = 1; code <= 80; ++code) feed(eon, group14A(5, codes(1, code)));
     EXPECT_EQ(eon.at(0).mappedCount, OtherNetwork::kMappedCapacity);
+}
+
+// Mapped frequencies for the tuned frequency go in front and push out the last of the others
+// when the network is full; without a tuned frequency they stay in arrival order.
+TEST(OtherNetworksTest, MappedFrequenciesForTheTunedFrequencyFirst) {
+    OtherNetworks eon;
+    eon.setTunedFrequency(87500 + 100 * 148);  // 102.3 MHz
+    eon.clear();                               // a retune keeps the frequency
+    for (uint8_t code = 1; code <= 80; ++code) feed(eon, group14A(5, codes(1, code)));
+    feed(eon, group14A(5, codes(148, 70)));
+    feed(eon, group14A(9, codes(148, 16)));  // LF/MF: 531 kHz
+    const std::vector<std::pair<uint32_t, uint32_t>> got = mapped(eon.at(0));
+    ASSERT_EQ(got.size(), OtherNetwork::kMappedCapacity);
+    EXPECT_EQ(got[0], (std::pair<uint32_t, uint32_t>{102300, 94500}));
+    EXPECT_EQ(got[1], (std::pair<uint32_t, uint32_t>{102300, 531}));
+    EXPECT_EQ(got[2], (std::pair<uint32_t, uint32_t>{87600, 87600}));
+    EXPECT_EQ(got.back(), (std::pair<uint32_t, uint32_t>{87600, 87500 + 100 * 62}));
+    feed(eon, group14A(5, codes(148, 70)));  // a pair comes once
+    EXPECT_EQ(mapped(eon.at(0)), got);
+
+    OtherNetworks unknown;
+    feed(unknown, group14A(5, codes(1, 2)));
+    feed(unknown, group14A(5, codes(148, 70)));
+    EXPECT_EQ(mapped(unknown.at(0)),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{87600, 87700}, {102300, 94500}}));
 }
 
 // --- real receptions --------------------------------------------------------------------

@@ -42,6 +42,10 @@ struct FullReception {
     std::vector<RdsExOtherNetwork> otherNetworks;
     std::vector<RdsExOdaAnnouncement> applications;
     RdsExRtPlus rtPlus{};
+    std::set<int32_t> programTypes;  // the station's PTY after every group
+    // AF lists as a client saw them after every group.
+    int32_t shortestCompleteAf = -1;  // the fewest entries of a complete list; -1 none
+    bool afSetShrank = false;         // a method B set of one tuning frequency lost entries
 };
 
 std::u16string rtPlusItem(int32_t contentType) {
@@ -71,6 +75,14 @@ FullReception receive(const fs::path &file) {
             if ((g.missing & (1u << k)) != 0) errorFlags |= kErrored[k];
         feed(Group{g.blocks[0], g.blocks[1], g.blocks[2], g.blocks[3]}, errorFlags);
         ++r.groups;
+        const RdsExAfList before = r.af;
+        r.af = exAfList();
+        if (r.af.complete == 1 && (r.shortestCompleteAf < 0 || r.af.count < r.shortestCompleteAf))
+            r.shortestCompleteAf = r.af.count;
+        if (before.method == RDSEX_AF_METHOD_B && r.af.method == RDSEX_AF_METHOD_B &&
+            before.tuningKHz == r.af.tuningKHz && r.af.count < before.count)
+            r.afSetShrank = true;
+        r.programTypes.insert(exStation().programType);
         const std::u16string name = exText(RdsExGetCompleteProgramServiceName);
         r.completeNames.insert(name);
         if (!name.empty()) ++r.nameGroups[name];
@@ -302,27 +314,138 @@ TEST_F(FullCaptureTest, AlternativeFrequencyMethodsOfRealReceptions) {
           {107800, R},
           {99100, 0},
           {97000, 0}}},
-        // Method B with a count of 13 before six pairs: never complete, the first list kept
-        // while no frequency is known.
+        // Method B with a count of 13 (the list's codes) before six pairs: complete, the
+        // first list kept while no frequency is known.
         {"AT_A540_",
          RDSEX_AF_METHOD_B,
-         0,
+         1,
          104300,
          {{104900, 0}, {107400, 0}, {102100, 0}, {101100, 0}, {96100, 0}, {95700, 0}}},
         // "226,115 115,205": one frequency and a filler.
         {"FR_FE37_", RDSEX_AF_METHOD_A, 1, 0, {{99000, 0}}},
+        // Counts of AFs, not of codes: #5/96.2 then five pairs, #2/95.6 then two; the first
+        // list kept (95.6).
+        {"SE_EC02_", RDSEX_AF_METHOD_B, 1, 95600, {{96200, 0}, {93500, R}}},
+        // #11/88.5 then eleven pairs.
+        {"PL_3ABC_",
+         RDSEX_AF_METHOD_B,
+         1,
+         88500,
+         {{104400, 0},
+          {101200, 0},
+          {89900, R},
+          {93800, R},
+          {95800, R},
+          {96600, R},
+          {97400, R},
+          {101900, R},
+          {102600, R},
+          {104100, R},
+          {105400, R}}},
+        // On 102.3: #13/102.3 (6 AFs) alone, #25/102.3 and #9/102.3 (12 + 4) one after the
+        // other; two AFs are in both, twenty in all.
+        {"DE_D314_",
+         RDSEX_AF_METHOD_B,
+         1,
+         102300,
+         {{102900, 0}, {97700, 0}, {87600, 0},  {97000, 0},  {88300, 0},  {92200, 0}, {100900, 0},
+          {95900, 0},  {88000, 0}, {101000, 0}, {104100, 0}, {100400, 0}, {93100, 0}, {103200, 0},
+          {93200, 0},  {98300, 0}, {97900, 0},  {91100, 0},  {102100, 0}, {100700, 0}}},
         // Only filler codes.
         {"US_4569_", RDSEX_AF_METHOD_NONE, 0, 0, {}},
     };
     const int decoded = receiveEach(cases, [](const Case &c, const FullReception &r) {
         EXPECT_EQ(r.af.method, c.method);
         EXPECT_EQ(r.af.complete, c.complete);
+        if (c.method == RDSEX_AF_METHOD_B) {
+            EXPECT_EQ(r.af.announced, r.af.count);
+            EXPECT_FALSE(r.afSetShrank);  // the lists of one frequency add up, never flip
+        }
         EXPECT_EQ(r.af.tuningKHz, c.tuningKHz);
         std::set<std::pair<uint32_t, uint8_t>> entries;
         for (int32_t i = 0; i < r.af.count; ++i) entries.insert({r.af.kHz[i], r.af.flags[i]});
         EXPECT_EQ(entries, c.entries);
     });
     if (decoded == 0) GTEST_SKIP() << "captures absent";
+}
+
+// Once complete, a list is never published shorter: RTL 102.5 and Radio F1 lose the count
+// pair of a cycle and Radio Z a group here and there; Radio Z's one corrupted pair (100.3,
+// 88.5 at its line 186) is of the same length. YLE loses groups in every cycle.
+TEST_F(FullCaptureTest, CompleteListsHoldEveryEntry) {
+    struct Case {
+        const char *capture;
+        int32_t entries;
+    };
+    const Case cases[] = {
+        {"IT_5218_", 23}, {"CZ_2205_", 13}, {"CZ_210E_", 7}, {"FI_6403_", 11}, {"AT_A540_", 6}};
+    const int decoded = receiveEach(cases, [](const Case &c, const FullReception &r) {
+        EXPECT_EQ(r.shortestCompleteAf, c.entries);
+        EXPECT_EQ(r.af.count, c.entries);
+        EXPECT_EQ(r.af.announced, c.entries);
+    });
+    if (decoded == 0) GTEST_SKIP() << "captures absent";
+}
+
+// BR-KLASSIK on 102.3 maps about forty of its frequencies to each of the other Bavarian
+// networks; those for 102.3 are the ones a receiver tuned there needs.
+TEST_F(FullCaptureTest, MappedFrequenciesForTheTunedFrequencyComeFirst) {
+    const std::optional<fs::path> file = capture("DE_D314_");
+    if (!file) GTEST_SKIP() << "DE_D314 capture absent";
+    const FullReception r = receive(*file);
+    struct Case {
+        int32_t pi;
+        std::set<uint32_t> fromTuned;  // mapped frequencies for 102.3 seen in the capture
+    };
+    const Case cases[] = {
+        {0xD313, {99400, 98500}},    // Bayern 3 (its lines 1240, 1246)
+        {0xD311, {90700, 93700}},    // Bayern 1 (90.7 at line 507)
+        {0xD315, {107100, 105700}},  // B5 aktuell (107.1 at line 237)
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pi);
+        const auto n = std::find_if(r.otherNetworks.begin(), r.otherNetworks.end(),
+                                    [&](const RdsExOtherNetwork &o) { return o.pi == c.pi; });
+        ASSERT_NE(n, r.otherNetworks.end());
+        ASSERT_EQ(n->mappedCount, RDSEX_EON_MAPPED_CAPACITY);
+        std::set<uint32_t> fromTuned;
+        for (size_t i = 0; i < c.fromTuned.size(); ++i) {
+            EXPECT_EQ(n->mapped[i].tunedKHz, 102300u);
+            fromTuned.insert(n->mapped[i].otherKHz);
+        }
+        EXPECT_EQ(fromTuned, c.fromTuned);
+        // All of them through the export by PI, in the same order.
+        uint32_t count = 0;
+        ASSERT_EQ(RdsExGetMappedFrequencies(c.pi, nullptr, 0, &count), 0);
+        EXPECT_GT(count, 30u);
+        std::vector<RdsExMappedFrequency> all(count);
+        ASSERT_EQ(RdsExGetMappedFrequencies(c.pi, all.data(), count, &count), 0);
+        ASSERT_EQ(all.size(), count);
+        for (int32_t i = 0; i < n->mappedCount; ++i) {
+            EXPECT_EQ(all[i].tunedKHz, n->mapped[i].tunedKHz);
+            EXPECT_EQ(all[i].otherKHz, n->mapped[i].otherKHz);
+        }
+        std::set<std::pair<uint32_t, uint32_t>> distinct;
+        for (const RdsExMappedFrequency &m : all) distinct.insert({m.tunedKHz, m.otherKHz});
+        EXPECT_EQ(distinct.size(), count);
+    }
+    RdsExMappedFrequency one{};
+    EXPECT_EQ(RdsExGetMappedFrequencies(0x1234, &one, 1, nullptr), -1);  // no such network
+    EXPECT_EQ(RdsExGetMappedFrequencies(0x10000, &one, 1, nullptr), -1);
+    EXPECT_EQ(RdsExGetMappedFrequencies(0xD313, nullptr, 1, nullptr), -1);
+}
+
+// Radio Z's 11B (line 148) and 14B (line 185) carry another PI in block C: corrupted groups
+// whose PTY (5, 17) and group types are not the station's.
+TEST_F(FullCaptureTest, CorruptedVersionBGroupsGiveNothing) {
+    const std::optional<fs::path> file = capture("CZ_210E_");
+    if (!file) GTEST_SKIP() << "CZ_210E capture absent";
+    const FullReception r = receive(*file);
+    EXPECT_FALSE(r.programTypes.contains(5));
+    EXPECT_FALSE(r.programTypes.contains(17));
+    EXPECT_TRUE(r.programTypes.contains(1));
+    EXPECT_EQ(r.station.groupTypesSeen & (1u << 23 | 1u << 29), 0u);  // 11B, 14B
+    EXPECT_TRUE(r.otherNetworks.empty());
 }
 
 TEST_F(FullCaptureTest, ClockOfVltavaIsTheReportsUtcTime) {

@@ -1,6 +1,7 @@
 // The full view group by group, through its exports: what each group type leaves readable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -322,8 +323,8 @@ TEST_F(FullViewTest, PtynIsConfirmedByRepetitionAndItsFlagStartsANewName) {
     }
 }
 
-// Group 0A block C: alternative frequencies (the worked examples of the AF code reference
-// and the edges of how a list ends and restarts).
+// Group 0A block C: alternative frequencies (the worked examples of the AF code reference,
+// the two ways stations count method B lists, and the edges of how a list ends and restarts).
 struct AfCase {
     const char *what;
     uint32_t tunedKHz;
@@ -348,163 +349,285 @@ TEST_P(AlternativeFrequencyTest, List) {
     EXPECT_EQ(list.tuningKHz, c.tuningKHz) << c.what;
     EXPECT_EQ(frequencies(list), c.kHz) << c.what;
     EXPECT_EQ(flags(list), c.flags) << c.what;
+    // The announced number agrees with what is held: never fewer, and a complete method B
+    // set holds exactly as many (a method A list may name a frequency twice).
+    EXPECT_LE(list.count, std::max(list.announced, 0)) << c.what;
+    if (list.method == RDSEX_AF_METHOD_B && list.complete == 1) {
+        EXPECT_EQ(list.count, list.announced) << c.what;
+    }
 }
 
 constexpr uint8_t kRegional = RDSEX_AF_REGIONAL;
 constexpr uint8_t kLfMf = RDSEX_AF_LF_MF;
-const std::vector<std::pair<int, int>> kMethodBExample = {{230, 18}, {18, 75},  {18, 142},
-                                                          {13, 18},  {151, 18}, {18, 15}};
-const std::vector<std::pair<int, int>> kMethodBSecondList = {
-    {228, 120}, {120, 30}, {120, 40}, {50, 120}};
+using Pairs = std::vector<std::pair<int, int>>;
+// The standard's counting: N = the codes of the list, 2 x AFs + 1.
+const Pairs kMethodBExample = {{235, 18}, {18, 75}, {18, 142}, {13, 18}, {151, 18}, {18, 15}};
+const Pairs kMethodBSecondList = {{231, 120}, {120, 30}, {120, 40}, {50, 120}};
+// SR P2 counts the AFs instead: #5/96.2 then five pairs, one sent higher code first.
+const Pairs kCountingAfs = {{229, 87}, {65, 87}, {81, 87}, {87, 53}, {87, 58}, {87, 61}};
+// BR-KLASSIK on 102.3 (code 148): a list of its own and another one for the same frequency,
+// sent apart, with a list of another transmitter between.
+const Pairs kOwnList = {{229, 148}, {148, 154}, {102, 148}};
+const Pairs kOtherTransmitter = {{227, 81}, {81, 134}};
+const Pairs kReusedList = {{227, 148}, {1, 148}};
 
-std::vector<std::pair<int, int>> operator+(std::vector<std::pair<int, int>> a,
-                                           const std::vector<std::pair<int, int>> &b) {
+Pairs operator+(Pairs a, const Pairs &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Group0A, AlternativeFrequencyTest,
-    ::testing::Values(AfCase{"worked example A",
-                             0,
-                             {{229, 12}, {95, 140}, {201, 250}, {24, 205}},
-                             RDSEX_AF_METHOD_A,
-                             5,
-                             1,
-                             0,
-                             {88700, 97000, 101500, 107600, 603},
-                             {0, 0, 0, 0, kLfMf}},
-                      AfCase{"worked example B, tuned to 89.3 MHz",
-                             89300,
-                             kMethodBExample + kMethodBSecondList,
-                             RDSEX_AF_METHOD_B,
-                             5,
-                             1,
-                             89300,
-                             {95000, 101700, 88800, 102600, 89000},
-                             {0, 0, 0, kRegional, kRegional}},
-                      AfCase{"worked example B, tuned to 99.5 MHz",
-                             99500,
-                             kMethodBExample + kMethodBSecondList,
-                             RDSEX_AF_METHOD_B,
-                             3,
-                             1,
-                             99500,
-                             {90500, 91500, 92500},
-                             {kRegional, kRegional, 0}},
-                      AfCase{"method B with no frequency known: the first list",
-                             0,
-                             kMethodBSecondList + kMethodBExample,
-                             RDSEX_AF_METHOD_B,
-                             3,
-                             1,
-                             99500,
-                             {90500, 91500, 92500},
-                             {kRegional, kRegional, 0}},
-                      AfCase{"method B split into two lists of one tuning frequency",
-                             89300,
-                             std::vector<std::pair<int, int>>{
-                                 {227, 18}, {18, 75}, {18, 142}, {226, 18}, {13, 18}},
-                             RDSEX_AF_METHOD_B,
-                             1,
-                             1,
-                             89300,
-                             {95000, 101700, 88800},
-                             {0, 0, 0}},
-                      AfCase{"a list being collected",
-                             0,
-                             {{229, 12}, {95, 140}},
-                             RDSEX_AF_METHOD_A,
-                             5,
-                             0,
-                             0,
-                             {88700, 97000, 101500},
-                             {0, 0, 0}},
-                      AfCase{"a restart keeps the complete list",
-                             0,
-                             {{227, 1}, {2, 3}, {227, 4}, {5, 205}},
-                             RDSEX_AF_METHOD_A,
-                             3,
-                             1,
-                             0,
-                             {87600, 87700, 87800},
-                             {0, 0, 0}},
-                      AfCase{"the next complete list replaces it",
-                             0,
-                             {{227, 1}, {2, 3}, {227, 4}, {5, 6}},
-                             RDSEX_AF_METHOD_A,
-                             3,
-                             1,
-                             0,
-                             {87900, 88000, 88100},
-                             {0, 0, 0}},
-                      AfCase{"an even count ends with a filler",
-                             0,
-                             {{228, 1}, {2, 3}, {4, 205}},
-                             RDSEX_AF_METHOD_A,
-                             4,
-                             1,
-                             0,
-                             {87600, 87700, 87800, 87900},
-                             {0, 0, 0, 0}},
-                      AfCase{"one AF", 0, {{225, 100}}, RDSEX_AF_METHOD_A, 1, 1, 0, {97500}, {0}},
-                      AfCase{"no AF exists", 0, {{224, 205}}, RDSEX_AF_METHOD_A, 0, 1, 0, {}, {}},
-                      AfCase{"codes before the first count code",
-                             0,
-                             {{12, 95}, {140, 201}},
-                             RDSEX_AF_METHOD_NONE,
-                             0,
-                             0,
-                             0,
-                             {},
-                             {}},
-                      AfCase{"a group received twice counts once (CRo Vltava's list)",
-                             0,
-                             {{229, 29}, {86, 117}, {86, 117}, {152, 184}},
-                             RDSEX_AF_METHOD_A,
-                             5,
-                             1,
-                             0,
-                             {90400, 96100, 99200, 102700, 105900},
-                             {0, 0, 0, 0, 0}},
-                      AfCase{"a frequency and a filler after the count pair: method A",
-                             0,
-                             {{226, 115}, {115, 205}},
-                             RDSEX_AF_METHOD_A,
-                             2,
-                             1,
-                             0,
-                             {99000},
-                             {0}},
-                      AfCase{"a miscounted method B list stands at its longest",
-                             104300,
-                             {{237, 168},
-                              {168, 174},
-                              {168, 199},
-                              {146, 168},
-                              {136, 168},
-                              {86, 168},
-                              {82, 168},
-                              {237, 146},
-                              {146, 168},
-                              {146, 199},
-                              {237, 168},
-                              {168, 174}},
-                             RDSEX_AF_METHOD_B,
-                             12,
-                             0,
-                             104300,
-                             {104900, 107400, 102100, 101100, 96100, 95700},
-                             {0, 0, 0, 0, 0, 0}},  // every pair sent lower code first
-                      AfCase{"not assigned codes add nothing",
-                             0,
-                             {{227, 210}, {1, 255}, {2, 3}},
-                             RDSEX_AF_METHOD_A,
-                             3,
-                             1,
-                             0,
-                             {87600, 87700, 87800},
-                             {0, 0, 0}}),
+    ::testing::Values(
+        AfCase{"worked example A",
+               0,
+               {{229, 12}, {95, 140}, {201, 250}, {24, 205}},
+               RDSEX_AF_METHOD_A,
+               5,
+               1,
+               0,
+               {88700, 97000, 101500, 107600, 603},
+               {0, 0, 0, 0, kLfMf}},
+        AfCase{"worked example B, tuned to 89.3 MHz",
+               89300,
+               kMethodBExample + kMethodBSecondList,
+               RDSEX_AF_METHOD_B,
+               5,
+               1,
+               89300,
+               {95000, 101700, 88800, 102600, 89000},
+               {0, 0, 0, kRegional, kRegional}},
+        AfCase{"worked example B, tuned to 99.5 MHz",
+               99500,
+               kMethodBExample + kMethodBSecondList + kMethodBExample,
+               RDSEX_AF_METHOD_B,
+               3,
+               1,
+               99500,
+               {90500, 91500, 92500},
+               {kRegional, kRegional, 0}},
+        AfCase{"method B with no frequency known: the first list",
+               0,
+               kMethodBSecondList + kMethodBExample,
+               RDSEX_AF_METHOD_B,
+               3,
+               1,
+               99500,
+               {90500, 91500, 92500},
+               {kRegional, kRegional, 0}},
+        AfCase{"a list split in two (#5 then #3) merged: announced as held, complete",
+               89300,
+               Pairs{{229, 18}, {18, 75}, {18, 142}, {227, 18}, {13, 18}} + kMethodBSecondList,
+               RDSEX_AF_METHOD_B,
+               3,
+               1,
+               89300,
+               {95000, 101700, 88800},
+               {0, 0, 0}},
+        AfCase{"the second part of a split list missing: incomplete, shown",
+               89300,
+               Pairs{{229, 18}, {18, 75}, {18, 142}, {227, 18}} + kMethodBSecondList,
+               RDSEX_AF_METHOD_B,
+               3,
+               0,
+               89300,
+               {95000, 101700},
+               {0, 0}},
+        AfCase{"method B counting AFs (SR P2)",
+               96200,
+               kCountingAfs + kMethodBSecondList,
+               RDSEX_AF_METHOD_B,
+               5,
+               1,
+               96200,
+               {94000, 95600, 92800, 93300, 93600},
+               {0, 0, kRegional, kRegional, kRegional}},
+        AfCase{"an odd count with (N - 1) / 2 AFs stays open until the list ends",
+               96200,
+               Pairs{{229, 87}, {65, 87}, {81, 87}},
+               RDSEX_AF_METHOD_B,
+               2,
+               0,
+               96200,
+               {94000, 95600},
+               {0, 0}},
+        AfCase{"an odd count with more AFs than (N - 1) / 2 announces N",
+               96200,
+               Pairs{{229, 87}, {65, 87}, {81, 87}, {87, 53}} + kMethodBSecondList,
+               RDSEX_AF_METHOD_B,
+               5,
+               0,
+               96200,
+               {94000, 95600, 92800},
+               {0, 0, kRegional}},
+        AfCase{"lists of one frequency sent apart add up (BR-KLASSIK)",
+               102300,
+               kOwnList + kOtherTransmitter + kReusedList + kOtherTransmitter + kOwnList +
+                   kOtherTransmitter,
+               RDSEX_AF_METHOD_B,
+               3,
+               1,
+               102300,
+               {102900, 97700, 87600},
+               {0, 0, 0}},
+        AfCase{"one list saying same programme is enough",
+               102300,
+               Pairs{{227, 148}, {160, 148}} + kOtherTransmitter + Pairs{{227, 148}, {148, 160}} +
+                   kOtherTransmitter,
+               RDSEX_AF_METHOD_B,
+               1,
+               1,
+               102300,
+               {103500},
+               {0}},
+        AfCase{"a method B station: a list with its count pair lost is no method A list",
+               102300,
+               kOwnList + Pairs{{227, 90}, {134, 148}, {84, 148}, {135, 148}},
+               RDSEX_AF_METHOD_B,
+               2,
+               1,
+               102300,
+               {102900, 97700},
+               {0, 0}},
+        AfCase{"method B counting codes: #13 before six pairs (Antenne Kaernten)",
+               104300,
+               {{237, 168},
+                {168, 174},
+                {168, 199},
+                {146, 168},
+                {136, 168},
+                {86, 168},
+                {82, 168},
+                {237, 146},
+                {146, 168},
+                {146, 199},
+                {237, 168},
+                {168, 174}},
+               RDSEX_AF_METHOD_B,
+               6,
+               1,
+               104300,
+               {104900, 107400, 102100, 101100, 96100, 95700},
+               {0, 0, 0, 0, 0, 0}},  // every pair sent lower code first
+        AfCase{"a list being collected",
+               0,
+               {{229, 12}, {95, 140}},
+               RDSEX_AF_METHOD_A,
+               5,
+               0,
+               0,
+               {88700, 97000, 101500},
+               {0, 0, 0}},
+        AfCase{"a restart keeps the complete list",
+               0,
+               {{227, 1}, {2, 3}, {227, 4}, {5, 205}},
+               RDSEX_AF_METHOD_A,
+               3,
+               1,
+               0,
+               {87600, 87700, 87800},
+               {0, 0, 0}},
+        AfCase{"the next complete list replaces it",
+               0,
+               {{227, 1}, {2, 3}, {227, 4}, {5, 6}},
+               RDSEX_AF_METHOD_A,
+               3,
+               1,
+               0,
+               {87900, 88000, 88100},
+               {0, 0, 0}},
+        AfCase{"the same list in another order changes nothing",
+               0,
+               {{227, 1}, {2, 3}, {227, 3}, {2, 1}},
+               RDSEX_AF_METHOD_A,
+               3,
+               1,
+               0,
+               {87600, 87700, 87800},
+               {0, 0, 0}},
+        AfCase{"an even count ends with a filler",
+               0,
+               {{228, 1}, {2, 3}, {4, 205}},
+               RDSEX_AF_METHOD_A,
+               4,
+               1,
+               0,
+               {87600, 87700, 87800, 87900},
+               {0, 0, 0, 0}},
+        AfCase{"one AF", 0, {{225, 100}}, RDSEX_AF_METHOD_A, 1, 1, 0, {97500}, {0}},
+        AfCase{"no AF exists", 0, {{224, 205}}, RDSEX_AF_METHOD_A, 0, 1, 0, {}, {}},
+        AfCase{"codes before the first count code",
+               0,
+               {{12, 95}, {140, 201}},
+               RDSEX_AF_METHOD_NONE,
+               0,
+               0,
+               0,
+               {},
+               {}},
+        AfCase{"a group received twice counts once (CRo Vltava's list)",
+               0,
+               {{229, 29}, {86, 117}, {86, 117}, {152, 184}},
+               RDSEX_AF_METHOD_A,
+               5,
+               1,
+               0,
+               {90400, 96100, 99200, 102700, 105900},
+               {0, 0, 0, 0, 0}},
+        AfCase{"a count pair lost: the next cycle's repeats count once (RTL 102.5)",
+               0,
+               {{231, 1}, {2, 3}, {4, 5}, {2, 3}, {4, 5}, {6, 7}},
+               RDSEX_AF_METHOD_A,
+               7,
+               1,
+               0,
+               {87600, 87700, 87800, 87900, 88000, 88100, 88200},
+               {0, 0, 0, 0, 0, 0, 0}},
+        AfCase{"a short cycle after a lost count pair does not replace the list",
+               0,
+               {{229, 1}, {2, 3}, {4, 5}, {229, 1}, {2, 3}, {2, 3}, {229, 1}},
+               RDSEX_AF_METHOD_A,
+               5,
+               1,
+               0,
+               {87600, 87700, 87800, 87900, 88000},
+               {0, 0, 0, 0, 0}},
+        AfCase{"an LF/MF entry sent twice counts once",
+               0,
+               {{227, 250}, {24, 1}, {250, 24}, {2, 205}},
+               RDSEX_AF_METHOD_A,
+               3,
+               1,
+               0,
+               {603, 87600, 87700},
+               {kLfMf, 0, 0}},
+        AfCase{"a frequency listed twice: complete when the list ends (FR FE37)",
+               0,
+               {{226, 115}, {115, 205}, {226, 115}},
+               RDSEX_AF_METHOD_A,
+               2,
+               1,
+               0,
+               {99000},
+               {0}},
+        AfCase{"a frequency listed twice: not complete before the list ends",
+               0,
+               {{226, 115}, {115, 205}},
+               RDSEX_AF_METHOD_A,
+               2,
+               0,
+               0,
+               {99000},
+               {0}},
+        AfCase{"not assigned codes add nothing",
+               0,
+               {{227, 210}, {1, 255}, {2, 3}},
+               RDSEX_AF_METHOD_A,
+               3,
+               1,
+               0,
+               {87600, 87700, 87800},
+               {0, 0, 0}}),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(FullViewTest, AnErroredBlockCCarriesNoAf) {
@@ -512,6 +635,41 @@ TEST_F(FullViewTest, AnErroredBlockCCarriesNoAf) {
     EXPECT_EQ(exAfList().method, RDSEX_AF_METHOD_NONE);
     feed(afPair(225, 12));
     EXPECT_EQ(frequencies(exAfList()), std::vector<uint32_t>{88700});
+}
+
+// Group 14A through the exports: the other network's PS converted as the station's own, and
+// its mapped frequencies, those for the tuned frequency first in the record's eight.
+TEST_F(FullViewTest, OtherNetworkRecordAndItsMappedFrequencies) {
+    constexpr uint16_t kOther = 0x2301;
+    tavrin::onFrequencyChange(102300, FM_REASON_TUNED);  // code 148
+    const uint8_t ps[8] = {'R', 'M', 'F', 0x0D, 'F', 'M', 0x00, 0xFF};
+    for (int v = 0; v < 4; ++v)
+        feed(anyGroup(14, 0, static_cast<uint16_t>(v),
+                      static_cast<uint16_t>(ps[2 * v] << 8 | ps[2 * v + 1]), kOther));
+    for (int code = 1; code <= 10; ++code)
+        feed(anyGroup(14, 0, 5, static_cast<uint16_t>(1 << 8 | code), kOther));
+    feed(anyGroup(14, 0, 6, 148 << 8 | 70, kOther));
+    feed(anyGroup(14, 0, 7, 148 << 8 | 71, kOther));
+    RdsExOtherNetwork n{};
+    uint32_t count = 0;
+    ASSERT_EQ(RdsExGetOtherNetworks(&n, 1, &count), 0);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(std::u16string(n.ps), u"RMF FM  ");
+    EXPECT_EQ(n.psReceived, 0xFFu);
+    ASSERT_EQ(n.mappedCount, RDSEX_EON_MAPPED_CAPACITY);
+    EXPECT_EQ(n.mapped[0].tunedKHz, 102300u);
+    EXPECT_EQ(n.mapped[0].otherKHz, 94500u);
+    EXPECT_EQ(n.mapped[1].otherKHz, 94600u);
+    EXPECT_EQ(n.mapped[2].tunedKHz, 87600u);
+    EXPECT_EQ(n.mapped[7].otherKHz, 88100u);  // code 6: the first six for 87.6 fill the rest
+    RdsExMappedFrequency all[16] = {};
+    ASSERT_EQ(RdsExGetMappedFrequencies(kOther, all, 16, &count), 0);
+    EXPECT_EQ(count, 12u);
+    EXPECT_EQ(all[11].otherKHz, 88500u);  // code 10, the last received
+    RdsExMappedFrequency few[2] = {};
+    ASSERT_EQ(RdsExGetMappedFrequencies(kOther, few, 2, &count), 0);
+    EXPECT_EQ(count, 12u);  // the number held, beyond the room given
+    EXPECT_EQ(few[1].otherKHz, 94600u);
 }
 
 // Group 1A: ECC (variant 0) and language (variant 3); other variants change neither.
@@ -560,6 +718,9 @@ TEST_F(FullViewTest, CountryAndLanguageComeFromTheTables) {
     ASSERT_EQ(RdsExGetLanguage(&language), 0);
     EXPECT_EQ(language.code, 0x2D);
     EXPECT_STREQ(language.name, "");
+    feed(withPi(anyGroup(1, 0, 0, 0x3080, 0), 0x2205));  // above 0x7F: no language at all,
+    ASSERT_EQ(RdsExGetLanguage(&language), 0);        // the station's stays
+    EXPECT_EQ(language.code, 0x2D);
 }
 
 TEST_F(FullViewTest, NoCountryWithoutEcc) {
@@ -640,9 +801,10 @@ TEST_F(FullViewTest, TextIsUnicodeThroughTheCharacterTable) {
         {"the currency sign and the dollar",
          {0x24, 0xAB, ' ', ' ', ' ', ' ', ' ', ' '},
          u"\u00A4$      "},
-        {"a switch to G1 and back",
-         {0x0E, 0x0E, 'A', 0x91, 0x0F, 0x0F, 0x91, ' '},
-         u"A\uFFFD\u00E4 "},
+        // A byte with no character shows as a space (G1's upper half is not transcribed).
+        {"a switch to G1 and back", {0x0E, 0x0E, 'A', 0x91, 0x0F, 0x0F, 0x91, ' '}, u"A \u00E4 "},
+        {"0x00 and unassigned bytes", {'R', 'M', 'F', ' ', 'F', 'M', 0x00, 0xFF}, u"RMF FM  "},
+        {"0x0D is no end mark in a name", {'A', 'B', 0x0D, 'D', 'E', 'F', 'G', 'H'}, u"AB DEFGH"},
     };
     for (const Case &c : cases) {
         tavrin::clearState();
