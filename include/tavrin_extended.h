@@ -426,6 +426,26 @@ TAVRIN_API int32_t RdsExGetBlockErrorRate(RdsExBlockErrorRate *rate);
  * clock is NULL (nothing written). */
 TAVRIN_API int32_t RdsExGetClockTime(RdsExClockTime *clock);
 
+/* ---- Station memory ---- */
+
+/* tavrin remembers the confirmed name of each station by its PI (up to 256 stations, the
+ * least recently confirmed forgotten first), as car radios do: after a retune to a PI heard
+ * before, the remembered name is offered in both views (and announced with RdsCbPsName) as
+ * soon as the PI is confirmed, and replaced when the station confirms another name. The
+ * memory lives in the process; with a file it outlives it. */
+
+/* Keeps the memory in the file at path from now on (NULL or "" for the process only): reads
+ * the stations it holds that were not heard in this process, and writes the memory back at
+ * once and whenever a confirmed name changes it (on the pump thread; the file is replaced
+ * whole, never left half written). The path is the client's: tavrin creates no directory.
+ * Returns 0, or -1 when the file exists but cannot be read, or cannot be written; the memory
+ * works on in the process all the same. Any thread. */
+TAVRIN_API int32_t RdsExSetStationMemoryFile(const char *path);
+
+/* Forgets every remembered station (and the file, which is left as it is). Any thread;
+ * returns 0. */
+TAVRIN_API int32_t RdsExForgetStations(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "full_view.hpp"
+#include "station_memory.hpp"
 #include "reference_tables.hpp"
 
 namespace {
@@ -347,6 +348,20 @@ TAVRIN_API int32_t RdsExGetClockTime(RdsExClockTime *clock) {
     if (clock == nullptr) return kFailed;
     const tavrin::ClockSection c = view().clock.read();
     *clock = RdsExClockTime{c.utcSeconds, c.localOffset, c.valid};
+    return 0;
+}
+
+TAVRIN_API int32_t RdsExSetStationMemoryFile(const char *path) {
+    try {
+        return tavrin::stationMemory().useFile(path == nullptr ? std::string() : path) ? 0
+                                                                                       : kFailed;
+    } catch (...) {
+        return kFailed;
+    }
+}
+
+TAVRIN_API int32_t RdsExForgetStations(void) {
+    tavrin::stationMemory().clear();
     return 0;
 }
 

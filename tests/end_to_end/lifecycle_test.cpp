@@ -42,8 +42,8 @@ TEST_F(ChainTest, SecondInitKeepsTheOpenSessionAndItsPump) {
     EXPECT_EQ(RdsInit(), first);
     EXPECT_EQ(stackCalls("FM_Create"), 1);
     // The one pump still decodes.
-    deliver({encode({psGroup(kPi, 0, "ON"), psGroup(kPi, 1, "E "), psGroup(kPi, 2, "PU")})});
-    ASSERT_TRUE(waitFor([] { return psName() == u"ONE PU"; }));
+    deliver({encode(psCycles(kPi, "ONE PUMP", 2))});
+    ASSERT_TRUE(waitFor([] { return psName() == u"ONE PUMP"; }));
     EXPECT_EQ(RdsExit(), 0);
     EXPECT_EQ(RdsExit(), -1);
 }
@@ -55,14 +55,16 @@ TEST_F(ChainTest, ExitCalledFromInsideTheCallback) {
         if (code == RdsCbPsName) exitResult = RdsExit();
     });
     std::vector<Group> groups = psCycles(kPi, "ABCDEFGH", 2);
-    groups.push_back(psGroup(kPi, 0, "EF"));  // code 2, and RdsExit inside it
+    // Code 2 comes in the second cycle, with RdsExit inside it; the rest of the batch is
+    // decoded all the same.
+    groups.push_back(psGroup(kPi, 0, "EF"));
     groups.push_back(psGroup(kPi, 1, "GH"));
     deliver({encode(groups)});
     ASSERT_TRUE(waitFor([&] { return exitResult.load() != 99; }));
     EXPECT_EQ(exitResult.load(), 0);
     // The pump closes the session once the callback has returned, after the batch in hand.
     ASSERT_TRUE(waitFor([] { return stackCalls("FM_Deinit") == 1; }));
-    EXPECT_EQ(psName(), u"EFGH");
+    EXPECT_EQ(psName(), u"ABCDEFGH");
     EXPECT_EQ(RdsExit(), -1);
     EXPECT_EQ(RdsTestCallback(1), -1);  // the callback was forgotten
     // A new open waits for the old pump and starts afresh.

@@ -53,10 +53,17 @@ TEST_F(ChainTest, RdsDebugFollowsTheKindOfTheLastRecord) {
 
 TEST_F(ChainTest, FrequencyChangeKeepsTheNameAndForgetsTheSeenGroups) {
     open();
-    deliver({encode({psGroup(kPi, 0, "OL"), psGroup(kPi, 1, "D "), typeOnlyGroup(kPi, 8, false),
-                     typeOnlyGroup(kPi, 14, false), clockGroup(kPi, 45218, 12, 0, 0),
-                     psGroup(kPi, 2, "NA")})});
-    ASSERT_TRUE(waitFor([] { return psName() == u"OLD NA"; }));
+    std::vector<Group> groups = psCycles(kPi, "OLD NAME", 2);
+    for (const Group &g : {typeOnlyGroup(kPi, 8, false), typeOnlyGroup(kPi, 14, false),
+                           clockGroup(kPi, 45218, 12, 0, 0)})
+        groups.push_back(g);
+    deliver({encode(groups)});
+    ASSERT_TRUE(waitFor([] { return psName() == u"OLD NAME"; }));
+    ASSERT_TRUE(waitFor([] {
+        int32_t seen4A = 0;
+        RdsGetGroupInfo(nullptr, nullptr, &seen4A);
+        return seen4A == 1;
+    }));
     int32_t seen8A = 0, seen14A = 0, seen4A = 0;
     RdsGetGroupInfo(&seen8A, &seen14A, &seen4A);
     EXPECT_EQ(seen8A + seen14A + seen4A, 3);
@@ -67,7 +74,7 @@ TEST_F(ChainTest, FrequencyChangeKeepsTheNameAndForgetsTheSeenGroups) {
     EXPECT_EQ(seen8A, 0);
     EXPECT_EQ(seen14A, 0);
     EXPECT_EQ(seen4A, 0);
-    EXPECT_EQ(psName(), u"OLD NA");
+    EXPECT_EQ(psName(), u"OLD NAME");
 }
 
 TEST_F(ChainTest, BacklogBehindASlowCallbackIsDecodedInOrderWithoutLoss) {

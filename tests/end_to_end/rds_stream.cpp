@@ -1,6 +1,7 @@
 #include "rds_stream.hpp"
 
 #include <fms_api.h>
+#include <tavrin_extended.h>
 
 #include <lib_file.hpp>
 #include <thread>
@@ -148,6 +149,7 @@ void Callbacks::setHook(std::function<void(int32_t)> hook) {
 }
 
 void ChainTest::SetUp() {
+    RdsExForgetStations();  // each test its own stations
     fm_test_stack::reset();
     platform::hooks::clearModulePaths();
     platform::hooks::setModulePath(u"FMS_API.dll", std::string(FM_LIB_FILE("fm_test_stack")));

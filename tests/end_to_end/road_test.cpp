@@ -15,6 +15,7 @@ constexpr uint16_t kPi = 0x5218;  // country 5, area 2, reference 0x18
 // TP, PTY 10, TA, music, DI set in segment 3 only.
 constexpr uint16_t kFlags = 0x0400 | (10 << 5) | 0x0010 | 0x0008;
 constexpr uint16_t kDiBit = 0x0004;
+constexpr uint16_t kEveryGroupFlags = 0x0400 | (0x1F << 5);
 
 std::vector<Group> stationCycle(const char *ps, const char *text, bool abFlag) {
     std::vector<Group> groups;
@@ -23,6 +24,8 @@ std::vector<Group> stationCycle(const char *ps, const char *text, bool abFlag) {
     for (unsigned s = 0; s < 4; ++s) groups.push_back(radiotextGroup(kPi, s, abFlag, text + 4 * s));
     groups.push_back(typeOnlyGroup(kPi, 8, false));
     groups.push_back(typeOnlyGroup(kPi, 14, false));
+    // A station sends its TP and PTY in every group.
+    for (Group &g : groups) g[1] |= kFlags & kEveryGroupFlags;
     return groups;
 }
 
@@ -35,14 +38,21 @@ TEST_F(ChainTest, StationGroupsThroughTheWholeChain) {
     }
     // 1982-09-06 12:30 UTC, local offset +2 hours.
     groups.push_back(clockGroup(kPi, 45218, 12, 30, 4));
-    auto more = stationCycle("RTL102.5", "Next song \xe4\xff    ", true);
-    groups.insert(groups.end(), more.begin(), more.end());
-    groups.push_back(psGroup(kPi, 0, "RT", kFlags));  // completes the last PS cycle
+    groups.back()[1] |= kFlags & kEveryGroupFlags;
+    // A text without end mark is complete once two cycles brought it alike.
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        auto more = stationCycle("RTL102.5", "Next song \xe4\xff    ", true);
+        groups.insert(groups.end(), more.begin(), more.end());
+    }
+    groups.push_back(radiotextGroup(kPi, 0, true, "Next"));  // closes the second cycle
+    groups.back()[1] |= kFlags & kEveryGroupFlags;
 
     deliver(chunk(encode(groups), {1, 7, 13, 2, 25, 11, 40}));
-    // Every cycle's first segment reads "RT": the sixth callback marks the end.
-    ASSERT_TRUE(waitFor([] { return Callbacks::codes().size() >= 6; }));
-    ASSERT_TRUE(waitFor([] { return psName() == u"RT"; }));
+    // The name, the first text, the clock, the second text.
+    ASSERT_TRUE(waitFor([] { return Callbacks::codes().size() >= 4; }));
+    EXPECT_THAT(Callbacks::codes(),
+                ElementsAre(RdsCbRadioText, RdsCbPsName, RdsCbClockTime, RdsCbRadioText));
+    EXPECT_EQ(psName(), u"RTL102.5");
 
     int32_t country, area, reference, traffic, pty, ms;
     RdsGetPI(&country, &area, &reference, &traffic, &pty, &ms);
@@ -74,19 +84,13 @@ TEST_F(ChainTest, StationGroupsThroughTheWholeChain) {
     EXPECT_EQ(weekYear, 1982);
     EXPECT_EQ(radioText(), u"Next song \u00e4\u00ff    ");
 
-    // The callback saw every completed name and text, and the clock, in stream order: the
-    // first whole PS cycle has no earlier one to repeat, the text is whole at its clearings.
-    std::vector<int32_t> codes = Callbacks::codes();
-    EXPECT_THAT(codes, ElementsAre(RdsCbRadioText, RdsCbPsName, RdsCbClockTime, RdsCbPsName,
-                                   RdsCbRadioText, RdsCbPsName));
+    // The callback saw each new name and text, and the clock, in stream order, reading it.
+    std::vector<std::u16string> texts;
     for (const auto &r : Callbacks::taken()) {
-        if (r.code == RdsCbPsName) {
-            EXPECT_EQ(r.ps, u"RTL102.5");
-        }
-        if (r.code == RdsCbRadioText) {
-            EXPECT_EQ(r.text, u"Hits and News\r  ");
-        }
+        if (r.code == RdsCbPsName) EXPECT_EQ(r.ps, u"RTL102.5");
+        if (r.code == RdsCbRadioText) texts.push_back(r.text);
     }
+    EXPECT_THAT(texts, ElementsAre(u"Hits and News", u"Next song \u00e4\u00ff    "));
 }
 
 TEST_F(ChainTest, ErroredBlocksAreNotDecoded) {
@@ -108,7 +112,7 @@ TEST_F(ChainTest, ErroredBlocksAreNotDecoded) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_THAT(Callbacks::codes(), ElementsAre(RdsCbPsName));
     EXPECT_EQ(Callbacks::taken()[0].ps, u"GOODNAME");
-    EXPECT_EQ(psName(), u"GO");  // the last segment 1 was not taken
+    EXPECT_EQ(psName(), u"GOODNAME");  // nothing damaged was taken
 }
 
 }  // namespace
