@@ -21,13 +21,18 @@ constexpr uint8_t kDiStereoDynamicPty = 0x9;
 }  // namespace
 
 std::vector<std::string> scrollingPsFrames(const std::string &text, size_t stepChars) {
-    // The text runs through the eight places and comes round again after a gap.
-    const std::string loop = text + "   ";
+    // The text runs through the eight places and comes round again after a gap. It is UTF-8:
+    // each place holds a character, its lead byte and the continuation bytes after it.
+    std::vector<std::string> loop;
+    for (const char c : text + "   ") {
+        if (loop.empty() || (static_cast<unsigned char>(c) & 0xC0) != 0x80) loop.emplace_back();
+        loop.back().push_back(c);
+    }
     std::vector<std::string> frames;
     if (stepChars == 0) stepChars = 1;
     for (size_t at = 0; at < loop.size(); at += stepChars) {
         std::string frame;
-        for (size_t i = 0; i < kPsChars; ++i) frame.push_back(loop[(at + i) % loop.size()]);
+        for (size_t i = 0; i < kPsChars; ++i) frame += loop[(at + i) % loop.size()];
         frames.push_back(frame);
     }
     return frames;
@@ -141,16 +146,13 @@ StationList builtinStations() {
         list.push_back(s);
     }
     {
-        Station s;  // radiotext with bytes above 0x7F
+        Station s;  // radiotext beyond ASCII: letters of the RDS table, and stand-ins
         s.frequencyKHz = 102700;
         s.signal = 55;
         s.pi = 0xC4B9;
         s.psFrames = {"BLUEWAVE"};
-        s.radioTexts = {
-            "Caf\xE9 Bluewave: Se\xF1or M\xFCller spielt \xBB"
-            "Fa\xE7"
-            "ade\xAB",
-            "Bluewave 102.7 \xB7 jazz \xE0 la carte"};
+        s.radioTexts = {"Café Bluewave: Señor Müller spielt »Façade«",
+                        "Bluewave 102.7 · jazz à la carte"};
         s.pty = kPtyJazz;
         s.di = kDiStereo;
         s.sendsClock = true;

@@ -9,8 +9,8 @@ namespace fmsim {
 // weak to stop a seek at the default search level.
 StationList builtinStations();
 
-// Frames of a PS that scrolls text through the eight places, stepChars at a time, from the
-// text's first eight characters on.
+// Frames of a PS that scrolls text (UTF-8) through the eight places, stepChars characters at a
+// time, from the text's first eight characters on.
 std::vector<std::string> scrollingPsFrames(const std::string &text, size_t stepChars);
 
 }  // namespace fmsim

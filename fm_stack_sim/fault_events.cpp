@@ -1,6 +1,7 @@
 #include "fault_events.hpp"
 
 #include <cstring>
+#include <rds_charset.hpp>
 
 #include "rds_groups.hpp"
 #include "rds_stream.hpp"
@@ -28,8 +29,9 @@ FaultEvents::FaultEvents() {
     // FIFO chunks do.
     RdsEncoder encoder(StreamFaults{}, kRdsSeed);
     const GroupHeader header{kFaultPi, false, 0};
+    const std::string ps = tavrin::rds::encodeText(kFaultPs);
     for (unsigned n = 0; n < kPsGroups; ++n)
-        encoder.encode(group0A(header, false, true, 0, n % 4, kFaultPs), &rdsBytes_);
+        encoder.encode(group0A(header, false, true, 0, n % 4, ps), &rdsBytes_);
     rdsBytes_.resize(rdsBytes_.size() - FMS_RDS_BYTES_PER_BLOCK);
 
     const auto status = [&](uint8_t command, uint8_t code, uint32_t value) {

@@ -1,6 +1,7 @@
 #include "group_source.hpp"
 
 #include <group_log.hpp>
+#include <rds_charset.hpp>
 
 #include "sim_constants.hpp"
 
@@ -26,6 +27,10 @@ GeneratedGroups::GeneratedGroups(const Station &station, int64_t utcStartSeconds
     header_.tp = station.tp;
     header_.pty = station.pty;
     if (station_.psFrames.empty()) station_.psFrames.push_back("        ");
+    // On air every text is in the RDS character table, one byte a character.
+    for (std::vector<std::string> *texts : {&station_.psFrames, &station_.radioTexts})
+        for (std::string &text : *texts) text = tavrin::rds::encodeText(text);
+    station_.eonPs = tavrin::rds::encodeText(station_.eonPs);
     lastClockMinute_ = static_cast<int64_t>(utcStart_ / 60.0);
 }
 

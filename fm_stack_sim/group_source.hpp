@@ -22,7 +22,8 @@ class GroupSource {
 // The broadcast schedule of a station: the PS in 0A groups, radiotext in 2A groups between
 // them, clock time (4A) once soon after tuning and then at every minute, and 8A and 14A groups
 // now and then when the station sends them. The station's clock starts at utcStartSeconds and
-// advances one group time per group.
+// advances one group time per group. Its texts (UTF-8) go on air through the RDS character
+// table (rds_charset.hpp: encodeText), one byte a character.
 class GeneratedGroups : public GroupSource {
   public:
     GeneratedGroups(const Station &station, int64_t utcStartSeconds);

@@ -1,4 +1,5 @@
-// Builders of the RDS groups the simulated stations send (EN 50067 layouts).
+// Builders of the RDS groups the simulated stations send (EN 50067 layouts, written through the
+// shared group layout). Texts are given as they go on air: bytes of the RDS character table.
 #pragma once
 
 #include <cstdint>

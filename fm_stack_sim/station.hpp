@@ -10,13 +10,14 @@
 
 namespace fmsim {
 
-// Texts are RDS bytes (0x20..0xFF), not UTF-8.
+// Texts are UTF-8, as the station file and the built-in list give them; the generator encodes
+// them through the RDS character table when it sends them.
 struct Station {
     uint32_t frequencyKHz = 0;
     uint32_t signal = 50;  // 0..100, the stack's signal-strength scale
     bool hasRds = true;
     uint16_t pi = 0;
-    std::vector<std::string> psFrames;    // one name; several: a changing or scrolling PS
+    std::vector<std::string> psFrames;    // 8 characters; several: a changing or scrolling PS
     double psFrameSeconds = 4.0;          // how long each frame stays on air
     std::vector<std::string> radioTexts;  // each change toggles the A/B flag
     double radioTextSeconds = 15.0;

@@ -37,8 +37,6 @@ constexpr size_t kRadioTextChars = 64;
 constexpr int kMaxPty = 31;
 constexpr int kMaxDi = 15;
 constexpr int kMaxOffsetHalfHours = 24;
-constexpr uint32_t kCodePointMinRds = 0x20;
-constexpr uint32_t kCodePointMaxRds = 0xFF;
 constexpr double kDefaultScrollSeconds = 1.0;
 
 // Counts the lines the parser has consumed, so that the SAX events below know where they are.
@@ -205,28 +203,23 @@ struct FieldError {
     std::string message;
 };
 
-// UTF-8 text to RDS bytes: every character must lie in U+0020..U+00FF.
-std::string rdsBytes(const std::string &utf8, const std::string &path) {
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
+// The number of characters of a station's text, which stays UTF-8 (the JSON parser has checked
+// its form) until the generator encodes it; control codes are refused. Each character goes on
+// air as one byte, so this is the count the RDS limits apply to.
+size_t characterCount(const std::string &utf8, const std::string &path) {
+    constexpr unsigned char kDelete = 0x7F;
+    constexpr unsigned char kLeadOfC1 = 0xC2;  // U+0080..U+00BF, C1 controls below U+00A0
+    constexpr unsigned char kEndOfC1 = 0xA0;
+    size_t chars = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        uint32_t cp = 0;
-        size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-            cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-            len = 2;
-        } else {
-            cp = 0x10000;  // three- and four-byte forms are all beyond the RDS range
-            len = (c & 0xF0) == 0xE0 ? 3 : 4;
-        }
-        if (cp < kCodePointMinRds || cp > kCodePointMaxRds)
-            throw FieldError{path, "characters must lie between U+0020 and U+00FF"};
-        out.push_back(static_cast<char>(cp));
-        i += len;
+        const bool c1 = c == kLeadOfC1 && i + 1 < utf8.size() &&
+                        static_cast<unsigned char>(utf8[i + 1]) < kEndOfC1;
+        if (c < ' ' || c == kDelete || c1)
+            throw FieldError{path, "control codes (U+0000..U+001F, U+007F..U+009F) are not text"};
+        if ((c & 0xC0) != 0x80) ++chars;  // a continuation byte belongs to the one before
     }
-    return out;
+    return chars;
 }
 
 class StationReader {
@@ -285,7 +278,9 @@ class StationReader {
             throw FieldError{field("ps_scroll"), "give either ps or ps_scroll"};
         if (o_.contains("ps")) s.psFrames = texts("ps", kPsChars, true);
         if (o_.contains("ps_scroll")) {
-            s.psFrames = scrollingPsFrames(rdsBytes(text("ps_scroll"), field("ps_scroll")), 1);
+            const std::string scroll = text("ps_scroll");
+            characterCount(scroll, field("ps_scroll"));
+            s.psFrames = scrollingPsFrames(scroll, 1);
             s.psFrameSeconds = kDefaultScrollSeconds;
         }
         if (o_.contains("ps_seconds")) s.psFrameSeconds = seconds("ps_seconds");
@@ -359,10 +354,11 @@ class StationReader {
         auto one = [&](const json &item, const std::string &where) {
             if (!item.is_string())
                 throw FieldError{where, "expected a string or a list of strings"};
-            std::string t = rdsBytes(item.get<std::string>(), where);
-            if (t.size() > maxChars)
+            std::string t = item.get<std::string>();
+            const size_t chars = characterCount(t, where);
+            if (chars > maxChars)
                 throw FieldError{where, "longer than " + std::to_string(maxChars) + " characters"};
-            if (pad) t.resize(maxChars, ' ');
+            if (pad) t.append(maxChars - chars, ' ');
             out.push_back(t);
         };
         if (v.is_array()) {

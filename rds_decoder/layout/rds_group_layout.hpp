@@ -90,7 +90,15 @@ inline constexpr Field kEonTp{kB, 4, 1};
 inline constexpr Field kEonVariant{kB, 0, 4};  // 14A
 inline constexpr Field kEonTa{kB, 3, 1};       // 14B
 inline constexpr Field kEonInformation{kC, 0, 16};
+inline constexpr Field kEonPsFirst{kC, 8, 8};  // variants 0..3: two characters of the PS(ON)
+inline constexpr Field kEonPsSecond{kC, 0, 8};
 inline constexpr Field kEonPi{kD, 0, 16};
+
+// --- groups an application fills (8A TMC, the other fixed uses, open data applications): the
+// five bits of block B after the PTY and blocks C and D are the application's ---
+inline constexpr Field kAppBits{kB, 0, 5};
+inline constexpr Field kAppBlockC{kC, 0, 16};
+inline constexpr Field kAppBlockD{kD, 0, 16};
 
 // The group code of type number `type` (0..15), version A or B.
 constexpr uint32_t groupCode(uint32_t type, bool versionB) {

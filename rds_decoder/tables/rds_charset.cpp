@@ -1,7 +1,6 @@
 #include "rds_charset.hpp"
 
 #include <iterator>
-#include <optional>
 
 namespace tavrin::rds {
 namespace {
@@ -77,6 +76,77 @@ std::optional<CodeTable> switchedTable(uint8_t first, uint8_t second) {
     return std::nullopt;
 }
 
+// Where the table lacks a character, one that reads alike (toRdsByte()). U+0110, D with
+// stroke, goes as 0xCE, eth: the two glyphs are the same.
+struct StandIn {
+    char32_t codePoint;
+    uint8_t byte;
+};
+constexpr StandIn kStandIns[] = {
+    {0x0060, '\''}, {0x00A0, ' '}, {0x00A2, 'c'}, {0x00AB, '"'},  {0x00B4, '\''}, {0x00B7, '.'},
+    {0x00BB, '"'},  {0x00D7, 'x'}, {0x00FF, 'y'}, {0x0110, 0xCE}, {0x2010, '-'},  {0x2011, '-'},
+    {0x2012, '-'},  {0x2013, '-'}, {0x2014, '-'}, {0x2018, '\''}, {0x2019, '\''}, {0x201A, '\''},
+    {0x201B, '\''}, {0x201C, '"'}, {0x201D, '"'}, {0x201E, '"'},  {0x201F, '"'},  {0x2032, '\''},
+    {0x2033, '"'},  {0x2212, '-'},
+};
+
+// The letters of Latin Extended-A, U+0100..U+017F, without their marks; only those the table
+// lacks are looked up here.
+constexpr char kExtendedABase[] =
+    "AaAaAaCcCcCcCcDd"   // U+0100
+    "DdEeEeEeEeEeGgGg"   // U+0110
+    "GgGgHhHhIiIiIiIi"   // U+0120
+    "IiIiJjKkkLlLlLlL"   // U+0130
+    "lLlNnNnNnnNnOoOo"   // U+0140
+    "OoOoRrRrRrSsSsSs"   // U+0150
+    "SsTtTtTtUuUuUuUu"   // U+0160
+    "UuUuWwYyYZzZzZzs";  // U+0170
+constexpr char32_t kExtendedAFirst = 0x0100;
+static_assert(std::size(kExtendedABase) == 128 + 1);
+
+std::optional<uint8_t> standIn(char32_t codePoint) {
+    for (const StandIn &s : kStandIns)
+        if (s.codePoint == codePoint) return s.byte;
+    if (codePoint >= kExtendedAFirst && codePoint - kExtendedAFirst < 128)
+        return static_cast<uint8_t>(kExtendedABase[codePoint - kExtendedAFirst]);
+    return std::nullopt;
+}
+
+// The code point of the UTF-8 sequence at text[at], and its length; nullopt when the sequence
+// there is ill-formed (then one byte is skipped).
+std::optional<char32_t> codePointAt(std::string_view text, size_t at, size_t *length) {
+    *length = 1;
+    const auto lead = static_cast<uint8_t>(text[at]);
+    if (lead < 0x80) return lead;
+    size_t count = 0;
+    char32_t cp = 0;
+    char32_t least = 0;  // the smallest code point of this length: anything below is overlong
+    if ((lead & 0xE0) == 0xC0) {
+        count = 2;
+        cp = lead & 0x1Fu;
+        least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        count = 3;
+        cp = lead & 0x0Fu;
+        least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        count = 4;
+        cp = lead & 0x07u;
+        least = 0x10000;
+    } else {
+        return std::nullopt;  // a continuation byte or 0xF8..0xFF
+    }
+    if (text.size() - at < count) return std::nullopt;
+    for (size_t i = 1; i < count; ++i) {
+        const auto next = static_cast<uint8_t>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        cp = cp << 6 | (next & 0x3Fu);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    *length = count;
+    return cp;
+}
+
 }  // namespace
 
 char16_t toUnicode(uint8_t byte, CodeTable table) {
@@ -105,6 +175,41 @@ size_t decodeText(const uint8_t *bytes, size_t count, char16_t *out, size_t outU
     }
     out[written] = 0;
     return written;
+}
+
+std::optional<uint8_t> g0Byte(char32_t codePoint) {
+    switch (codePoint) {
+        case kLineFeed:
+            return kLineFeed;
+        case kEndOfText:
+            return kEndOfText;
+        case kSoftHyphen:
+            return kWordBreak;
+        default:
+            break;
+    }
+    if (codePoint == kNoCharacter) return std::nullopt;  // 0x7F and 0xFF are no characters
+    // A plain scan: texts are encoded once, when a station is set up, not per group.
+    for (size_t i = 0; i < std::size(kG0); ++i)
+        if (kG0[i] == codePoint) return static_cast<uint8_t>(kFirstCharacter + i);
+    return std::nullopt;
+}
+
+uint8_t toRdsByte(char32_t codePoint) {
+    if (const std::optional<uint8_t> exact = g0Byte(codePoint)) return *exact;
+    return standIn(codePoint).value_or(kSubstituteByte);
+}
+
+std::string encodeText(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t at = 0; at < utf8.size();) {
+        size_t length = 1;
+        const std::optional<char32_t> cp = codePointAt(utf8, at, &length);
+        out.push_back(static_cast<char>(cp ? toRdsByte(*cp) : kSubstituteByte));
+        at += length;
+    }
+    return out;
 }
 
 }  // namespace tavrin::rds

@@ -1,9 +1,13 @@
-// RDS text bytes to UTF-16: the code tables of EN 50067 Annex E and the switching between them.
-// Pure functions, no state; any thread.
+// RDS text bytes to UTF-16: the code tables of EN 50067 Annex E and the switching between them;
+// and the other direction, Unicode to basic-set (G0) bytes, for encoders. Pure functions, no
+// state; any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace tavrin::rds {
 
@@ -32,5 +36,33 @@ char16_t toUnicode(uint8_t byte, CodeTable table = CodeTable::G0);
 // `out` is full. The terminator is always written when outUnits > 0; with outUnits 0 (or a
 // null `out`) nothing is written. Returns the number of units written, without the terminator.
 size_t decodeText(const uint8_t *bytes, size_t count, char16_t *out, size_t outUnits);
+
+// What a character gives that the table lacks and that has no stand-in (below): a question
+// mark, so that a display shows something was there, as kNoCharacter does the other way.
+inline constexpr uint8_t kSubstituteByte = '?';
+
+// The G0 byte of exactly this character: the inverse of toUnicode() in G0 wherever a character
+// has one byte (0x20..0xFE without 0x7F, 0x1F for U+00AD soft hyphen), U+000A -> 0x0A (0x0B
+// also reads as U+000A; the line feed is the one written) and U+000D -> 0x0D (the end of a
+// text). nullopt for every other code point: the table has no byte for it.
+std::optional<uint8_t> g0Byte(char32_t codePoint);
+
+// The byte to send for a character in G0 text, never nullopt:
+//   - g0Byte() where the table has the character;
+//   - else a stand-in that reads alike: a Latin letter of U+00C0..U+017F without its mark
+//     (y for U+00FF, A for U+0100, L for U+0141, ...; U+0110 D with stroke as 0xCE, whose
+//     glyph is the same), U+00A0 no-break space as a space, U+00AB, U+00BB and the double
+//     quotation marks U+201C..U+201F, U+2033 as '"', the single ones U+2018..U+201B, U+2032,
+//     U+0060 and U+00B4 as an apostrophe, the hyphens and dashes U+2010..U+2014 and U+2212 as
+//     '-', U+00B7 middle dot as '.', U+00D7 as 'x', U+00A2 as 'c';
+//   - else kSubstituteByte: '^' and '~' (0x5E and 0x7E are other characters in G0), other
+//     control codes, every other character.
+uint8_t toRdsByte(char32_t codePoint);
+
+// UTF-8 text as G0 bytes, one byte per character (toRdsByte()), so that decodeText() of the
+// result gives the text back wherever the table has its characters. Each byte of an ill-formed
+// sequence (a stray continuation byte, a sequence cut short, an overlong form, a surrogate,
+// beyond U+10FFFF) gives kSubstituteByte.
+std::string encodeText(std::string_view utf8);
 
 }  // namespace tavrin::rds

@@ -36,8 +36,7 @@ TEST(StationFile, ReadsEveryField) {
     EXPECT_EQ(s.signal, 63u);
     EXPECT_EQ(s.pi, 0x1A2B);
     EXPECT_EQ(s.psFrames, (std::vector<std::string>{"ONE     ", "TWO     "}));
-    EXPECT_EQ(s.radioTexts, (std::vector<std::string>{"Gr\xFC\xDF"
-                                                      "e"}));
+    EXPECT_EQ(s.radioTexts, (std::vector<std::string>{"Grüße"}));  // UTF-8, as the file has it
     EXPECT_EQ(s.pty, 5);
     EXPECT_TRUE(s.tp);
     EXPECT_FALSE(s.music);
@@ -82,9 +81,16 @@ TEST(StationFile, ErrorsNameTheFileLineAndField) {
          "bad.json:2: stations[0].colour: unknown field"},
         {"{\"stations\": [\n {\"frequency_khz\": 95000}]}",
          "bad.json:2: stations[0]: pi is missing"},
+        // Limits count characters, not the bytes of their UTF-8.
+        {"{\"stations\": [{\"frequency_khz\": 95000, \"pi\": 1,\n \"ps\": \"ÄÖÜäöüßéX\"}]}",
+         "bad.json:2: stations[0].ps: longer than 8 characters"},
         {"{\"stations\": [{\"frequency_khz\": 95000, \"pi\": 1,\n\"radiotext\": [\"ok\", "
-         "\"\u20ac\"]}]}",
-         "bad.json:2: stations[0].radiotext[1]: characters must lie between U+0020 and U+00FF"},
+         "\"bell \\u0007\"]}]}",
+         "bad.json:2: stations[0].radiotext[1]: control codes (U+0000..U+001F, U+007F..U+009F) "
+         "are not text"},
+        {"{\"stations\": [{\"frequency_khz\": 95000, \"pi\": 1,\n\"ps_scroll\": \"NEXT "
+         "\\u0085LINE\"}]}",
+         "bad.json:2: stations[0].ps_scroll: control codes"},
         {"{\"stations\": [{\"frequency_khz\": 95000, \"pi\": 1, \"ms\": \"noise\"}]}",
          "bad.json:1: stations[0].ms: expected \"music\" or \"speech\""},
         {"{\"stations\": [{\"frequency_khz\": 95000, \"pi\": 1,\n \"ta_every_seconds\": 5}]}",

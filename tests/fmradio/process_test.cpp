@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <rds_charset.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -50,11 +51,14 @@ std::string trimmed(std::string s) {
     return s;
 }
 
-// The simulated stations' texts are Latin-1 bytes; fmradio prints UTF-8.
-std::string latin1ToUtf8(const std::string &bytes) {
+// A station's text (UTF-8) as fmradio prints it from the handset view: the bytes the station
+// sends, encoded through the RDS table, read as Latin-1, with C1 controls shown as spaces.
+std::string shownFromHandsetView(const std::string &text) {
     std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
+    for (unsigned char c : tavrin::rds::encodeText(text)) {
+        if (c >= 0x80 && c < 0xA0) {
+            out.push_back(' ');
+        } else if (c < 0x80) {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back(static_cast<char>(0xC0 | (c >> 6)));
@@ -66,7 +70,7 @@ std::string latin1ToUtf8(const std::string &bytes) {
 
 bool endsWithOneOf(const std::string &line, const std::vector<std::string> &texts) {
     for (const auto &t : texts) {
-        const std::string u = " " + latin1ToUtf8(t);
+        const std::string u = " " + shownFromHandsetView(t);
         if (line.size() >= u.size() && line.compare(line.size() - u.size(), u.size(), u) == 0)
             return true;
     }
@@ -75,7 +79,7 @@ bool endsWithOneOf(const std::string &line, const std::vector<std::string> &text
 
 bool isOneOf(const std::string &text, const std::vector<std::string> &texts) {
     for (const auto &t : texts)
-        if (text == latin1ToUtf8(t)) return true;
+        if (text == shownFromHandsetView(t)) return true;
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <environment.hpp>
 #include <filesystem>
 #include <fstream>
+#include <rds_charset.hpp>
 #include <regex>
 
 #include "builtin_stations.hpp"
@@ -24,7 +25,10 @@ std::string trimmed(std::string s) {
     return s;
 }
 
-std::string latin1ToUtf8(const std::string &bytes) {
+// A station's text (UTF-8) as fmradio shows it from the handset view: the bytes the station
+// sends, encoded through the RDS table, widened one by one (rdsToUtf8 reads them as Latin-1).
+std::string shownFromHandsetView(const std::string &text) {
+    const std::string bytes = tavrin::rds::encodeText(text);
     std::u16string u(bytes.begin(), bytes.end());
     for (auto &c : u) c = static_cast<char16_t>(static_cast<unsigned char>(c));
     u.push_back(0);
@@ -74,7 +78,8 @@ TEST_F(SystemTest, ScanFindsExactlyTheStationsAboveTheSearchLevelInBothBands) {
         EXPECT_TRUE(known) << "PS \"" << got.ps << "\"";
         // A whole radiotext of this station, never the one before it.
         bool ownText = false;
-        for (const auto &text : want.radioTexts) ownText |= latin1ToUtf8(text) == got.radioText;
+        for (const auto &text : want.radioTexts)
+            ownText |= shownFromHandsetView(text) == got.radioText;
         EXPECT_TRUE(ownText) << "radiotext \"" << got.radioText << "\"";
         EXPECT_FALSE(got.radioTextPartial);
     }
@@ -90,7 +95,7 @@ TEST_F(SystemTest, RadiotextIsWholeOrMarkedPartial) {
     open(o);
     std::string error;
     ASSERT_TRUE(radio_->tune(99500, &error)) << error;  // RADIOKAT
-    const std::string whole = latin1ToUtf8("Radio Kat - Verkehr und Wetter zuerst");
+    const std::string whole = shownFromHandsetView("Radio Kat - Verkehr und Wetter zuerst");
 
     const ScannedStation hurried =
         visitStation(*radio_, {kPsTimeout, std::chrono::milliseconds(0)});
@@ -119,9 +124,7 @@ TEST_F(SystemTest, TunedStationGivesItsRadiotextAndClockTime) {
             if (e.kind == RadioEvent::ClockTime && clock.empty()) clock = e.text;
         }
     }
-    EXPECT_EQ(rt, latin1ToUtf8("Caf\xE9 Bluewave: Se\xF1or M\xFCller spielt \xBB"
-                               "Fa\xE7"
-                               "ade\xAB"));
+    EXPECT_EQ(rt, shownFromHandsetView("Café Bluewave: Señor Müller spielt »Façade«"));
     ASSERT_TRUE(std::regex_match(clock, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:00-03:30)")))
         << clock;
     // Local time is UTC minus three and a half hours: the minute of the tune, give or take.

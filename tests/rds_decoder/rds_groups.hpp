@@ -1,17 +1,21 @@
-// Builders of RDS groups for the decoder tests: each returns the four blocks of one group.
+// Builders of RDS groups for the decoder tests: each returns the four blocks of one group,
+// written through the shared group layout.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <rds_group_layout.hpp>
 
 namespace rdstest {
 
-using Group = std::array<uint16_t, 4>;  // A, B, C, D
+using Group = rds::layout::Blocks;  // A, B, C, D
 
 constexpr uint16_t kTestPi = 0xD314;
 
 constexpr uint16_t groupCodeBits(int type, int version) {
-    return static_cast<uint16_t>(((type * 2 + version) & 0x1F) << 11);
+    Group g{};
+    rds::layout::kGroupCode.put(g, static_cast<uint32_t>(type * 2 + version));
+    return g[rds::layout::kB];
 }
 
 // The flags of block B of a group 0A.
@@ -24,21 +28,44 @@ struct BasicFlags {
 };
 
 constexpr Group group0A(int segment, uint16_t chars, BasicFlags f = {}, uint16_t pi = kTestPi) {
-    const uint16_t b =
-        static_cast<uint16_t>(groupCodeBits(0, 0) | (f.tp & 1) << 10 | (f.pty & 0x1F) << 5 |
-                              (f.ta & 1) << 4 | (f.ms & 1) << 3 | (f.di & 1) << 2 | (segment & 3));
-    return {pi, b, pi, chars};
+    namespace layout = rds::layout;
+    Group g{};
+    layout::kPi.put(g, pi);
+    layout::kGroupCode.put(g, layout::groupCode(0, false));
+    layout::kTp.put(g, static_cast<uint32_t>(f.tp));
+    layout::kPty.put(g, static_cast<uint32_t>(f.pty));
+    layout::kTa.put(g, static_cast<uint32_t>(f.ta));
+    layout::kMusicSpeech.put(g, static_cast<uint32_t>(f.ms));
+    layout::kDi.put(g, static_cast<uint32_t>(f.di));
+    layout::kPsSegment.put(g, static_cast<uint32_t>(segment));
+    // Block C, the AF codes, holds the PI's two bytes.
+    layout::kAfFirst.put(g, pi >> 8u);
+    layout::kAfSecond.put(g, pi);
+    layout::kPsFirst.put(g, chars >> 8u);
+    layout::kPsSecond.put(g, chars);
+    return g;
 }
 
 // Two characters of a PS segment as block D.
 constexpr uint16_t chars2(char16_t high, char16_t low) {
-    return static_cast<uint16_t>((high & 0xFF) << 8 | (low & 0xFF));
+    Group g{};
+    rds::layout::kPsFirst.put(g, high);
+    rds::layout::kPsSecond.put(g, low);
+    return g[rds::layout::kD];
 }
 
 constexpr Group group2A(int segment, int abFlag, uint16_t c, uint16_t d, uint16_t pi = kTestPi) {
-    const uint16_t b =
-        static_cast<uint16_t>(groupCodeBits(2, 0) | (abFlag & 1) << 4 | (segment & 0xF));
-    return {pi, b, c, d};
+    namespace layout = rds::layout;
+    Group g{};
+    layout::kPi.put(g, pi);
+    layout::kGroupCode.put(g, layout::groupCode(2, false));
+    layout::kTextAb.put(g, static_cast<uint32_t>(abFlag));
+    layout::kTextSegment.put(g, static_cast<uint32_t>(segment));
+    layout::kTextC1.put(g, c >> 8u);
+    layout::kTextC2.put(g, c);
+    layout::kTextD1.put(g, d >> 8u);
+    layout::kTextD2.put(g, d);
+    return g;
 }
 
 // Segment s of a radiotext whose characters are text[4s .. 4s+3].
@@ -49,18 +76,35 @@ inline Group textSegment(const char *text, int segment, int abFlag) {
 
 // Clock time: MJD, UTC hour and minute, offset in signed half hours (negative sets the sign).
 constexpr Group group4A(int32_t mjd, int hour, int minute, int offset, bool negativeZero = false) {
+    namespace layout = rds::layout;
     const int magnitude = offset < 0 ? -offset : offset;
-    const int sign = (offset < 0 || negativeZero) ? 1 : 0;
-    const uint16_t b = static_cast<uint16_t>(groupCodeBits(4, 0) | ((mjd >> 15) & 3));
-    const uint16_t c = static_cast<uint16_t>((mjd & 0x7FFF) << 1 | ((hour >> 4) & 1));
-    const uint16_t d = static_cast<uint16_t>((hour & 0xF) << 12 | (minute & 0x3F) << 6 | sign << 5 |
-                                             (magnitude & 0x1F));
-    return {kTestPi, b, c, d};
+    const bool negative = offset < 0 || negativeZero;
+    Group g{};
+    layout::kPi.put(g, kTestPi);
+    layout::kGroupCode.put(g, layout::groupCode(4, false));
+    layout::kMjdHigh.put(g, static_cast<uint32_t>(mjd >> layout::kMjdLow.count));
+    layout::kMjdLow.put(g, static_cast<uint32_t>(mjd));
+    layout::kHourHigh.put(g, static_cast<uint32_t>(hour >> layout::kHourLow.count));
+    layout::kHourLow.put(g, static_cast<uint32_t>(hour));
+    layout::kMinute.put(g, static_cast<uint32_t>(minute));
+    layout::kOffsetNegative.put(g, negative ? 1u : 0u);
+    layout::kOffsetHalfHours.put(g, static_cast<uint32_t>(magnitude));
+    return g;
 }
 
-// Any group by type and version, with free block contents.
+// Any group by type and version, with free block contents: low11 is block B below the group
+// code (TP, PTY and the five bits after them).
 constexpr Group anyGroup(int type, int version, uint16_t low11, uint16_t c, uint16_t d) {
-    return {kTestPi, static_cast<uint16_t>(groupCodeBits(type, version) | (low11 & 0x7FF)), c, d};
+    namespace layout = rds::layout;
+    Group g{};
+    layout::kPi.put(g, kTestPi);
+    layout::kGroupCode.put(g, static_cast<uint32_t>(type * 2 + version));
+    layout::kTp.put(g, low11 >> layout::kTp.first);
+    layout::kPty.put(g, low11 >> layout::kPty.first);
+    layout::kAppBits.put(g, low11);
+    layout::kAppBlockC.put(g, c);
+    layout::kAppBlockD.put(g, d);
+    return g;
 }
 
 // The same group from another station: its PI in block A (and in C of a version B group).

@@ -16,12 +16,22 @@ namespace {
 
 using tavrin::rds::CodeTable;
 using tavrin::rds::decodeText;
+using tavrin::rds::encodeText;
+using tavrin::rds::g0Byte;
 using tavrin::rds::kNoCharacter;
+using tavrin::rds::kSubstituteByte;
+using tavrin::rds::toRdsByte;
 using tavrin::rds::toUnicode;
 
 std::string hexByte(int byte) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", byte);
+    return text;
+}
+
+std::string codePoint(char32_t cp) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(cp));
     return text;
 }
 
@@ -151,6 +161,133 @@ TEST(DecodeText, WritesNothingWithoutRoomOrBytes) {
     EXPECT_EQ(decodeText(nullptr, 0, out, 2), 0u);
     EXPECT_EQ(int{out[0]}, 0);
     EXPECT_EQ(int{out[1]}, int{kUntouched});
+}
+
+// The encoder's direction: every byte whose character no other byte gives is what that
+// character encodes to, and no character encodes to a byte that reads as another one.
+TEST(G0Byte, IsTheExactInverseOfTheDecoderWhereItsMappingIsOneToOne) {
+    std::map<char16_t, std::vector<int>> bytesOf;
+    for (int byte = 0; byte <= 0xFF; ++byte)
+        bytesOf[toUnicode(static_cast<uint8_t>(byte))].push_back(byte);
+    size_t oneToOne = 0;
+    for (const auto &[unit, bytes] : bytesOf) {
+        // U+FFFD is no character, and 0 the end of a text.
+        if (unit == kNoCharacter || unit == 0 || bytes.size() != 1) continue;
+        ++oneToOne;
+        EXPECT_EQ(g0Byte(unit), std::optional<uint8_t>(bytes.front()))
+            << codePoint(unit) << " from " << hexByte(bytes.front());
+        EXPECT_EQ(int{toRdsByte(unit)}, bytes.front()) << hexByte(bytes.front());
+    }
+    EXPECT_EQ(oneToOne, 223u);  // the 222 cells of the basic set and the word break
+    // The one character two bytes give: the line feed, which 0x0B (end of headline) shows too.
+    EXPECT_EQ(bytesOf[u'\n'], (std::vector<int>{0x0A, 0x0B}));
+    EXPECT_EQ(g0Byte(u'\n'), std::optional<uint8_t>(0x0A));
+    EXPECT_EQ(g0Byte(u'\r'), std::optional<uint8_t>(0x0D));  // the end of a text
+
+    for (char32_t cp = 0; cp <= 0xFFFF; ++cp) {
+        const std::optional<uint8_t> byte = g0Byte(cp);
+        if (!byte || cp == u'\r') continue;
+        EXPECT_EQ(int{toUnicode(*byte)}, static_cast<int>(cp)) << codePoint(cp);
+    }
+    EXPECT_EQ(g0Byte(kNoCharacter), std::nullopt);
+    EXPECT_EQ(g0Byte(0x1F600), std::nullopt);
+}
+
+// The characters the table lacks: their documented stand-ins, else the substitute.
+TEST(ToRdsByte, GivesTheTablesByteOrAStandInOrTheSubstitute) {
+    const struct {
+        char32_t cp;
+        uint8_t byte;
+    } cases[] = {
+        // in the table
+        {U'\u00E9', 0x82},
+        {U'\u00F1', 0x9A},
+        {U'\u00FC', 0x99},
+        {U'\u00E4', 0x91},
+        {U'\u00DF', 0x8D},
+        {U'\u00F8', 0xF7},
+        {U'\u20AC', 0xA9},
+        {U'$', 0xAB},
+        {U'\u00A4', 0x24},
+        {U'\u00AD', 0x1F},
+        // letters without their marks
+        {U'\u00FF', 'y'},
+        {U'\u0100', 'A'},
+        {U'\u0105', 'a'},
+        {U'\u0141', 'L'},
+        {U'\u0142', 'l'},
+        {U'\u016F', 'u'},
+        {U'\u017F', 's'},
+        {U'\u0110', 0xCE},  // D with stroke as eth, the same glyph
+        // punctuation that reads alike
+        {U'\u00AB', '"'},
+        {U'\u00BB', '"'},
+        {U'\u201C', '"'},
+        {U'\u201E', '"'},
+        {U'\u2019', '\''},
+        {U'`', '\''},
+        {U'\u2013', '-'},
+        {U'\u2014', '-'},
+        {U'\u00A0', ' '},
+        {U'\u00B7', '.'},
+        {U'\u00D7', 'x'},
+        // nothing close: 0x5E and 0x7E are other characters in G0
+        {U'^', kSubstituteByte},
+        {U'~', kSubstituteByte},
+        {U'\u0007', kSubstituteByte},
+        {U'\u4E2D', kSubstituteByte},
+        {U'\U0001F600', kSubstituteByte},
+        {kNoCharacter, kSubstituteByte},
+    };
+    for (const auto &c : cases) EXPECT_EQ(int{toRdsByte(c.cp)}, int{c.byte}) << codePoint(c.cp);
+}
+
+// No letter of Latin-1 or Latin Extended-A is lost: each has its byte or an ASCII stand-in.
+TEST(ToRdsByte, KeepsEveryLatinLetterReadable) {
+    for (char32_t cp = 0xC0; cp <= 0x17F; ++cp) {
+        if (cp == 0xD7 || cp == 0xF7) continue;  // multiplication and division signs
+        const uint8_t byte = toRdsByte(cp);
+        const bool ascii = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+        EXPECT_TRUE(g0Byte(cp) || ascii || cp == 0x0110) << codePoint(cp);
+        EXPECT_NE(byte, kSubstituteByte) << codePoint(cp);
+    }
+}
+
+TEST(EncodeText, GivesOneByteACharacterAndTheSubstituteForIllFormedUtf8) {
+    const struct {
+        const char *what;
+        std::string utf8;
+        std::string bytes;
+    } cases[] = {
+        {"empty", "", ""},
+        {"ASCII", "Radio 1", "Radio 1"},
+        {"two-byte letters", "Café Grüße",
+         "Caf\x82 Gr\x99\x8D"
+         "e"},
+        {"three-byte euro sign", "5 €", "5 \xA9"},
+        {"four-byte character", "a\xF0\x9F\x98\x80z", "a?z"},
+        {"stray continuation byte",
+         "\x80"
+         "A",
+         "?A"},
+        {"cut short at the end", "A\xC3", "A?"},
+        {"cut short by a character",
+         "\xE2\x82"
+         "A",
+         "??A"},
+        {"overlong slash", "\xC0\xAF", "??"},
+        {"surrogate", "\xED\xA0\x80", "???"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????"},
+        {"no UTF-8 lead byte", "\xFF", "?"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(encodeText(c.utf8), c.bytes) << c.what;
+
+    // And back through the decoder.
+    const std::string bytes = encodeText("Bjørn på Ærø: 5 € – Łódź");
+    char16_t out[kRoom];
+    const size_t n =
+        decodeText(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), out, kRoom);
+    EXPECT_EQ(std::u16string(out, n), u"Bjørn på Ærø: 5 € - Lódź");
 }
 
 }  // namespace
