@@ -13,6 +13,7 @@
 #include "rds_text.hpp"
 #include "scan.hpp"
 #include "sim_constants.hpp"
+#include "station_text.hpp"
 
 namespace fmradio {
 namespace {
@@ -22,13 +23,6 @@ constexpr auto kPsTimeout = std::chrono::milliseconds(8000);
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
-}
-
-std::string latin1ToUtf8(const std::string &bytes) {
-    std::u16string u(bytes.begin(), bytes.end());
-    for (auto &c : u) c = static_cast<char16_t>(static_cast<unsigned char>(c));
-    u.push_back(0);
-    return rdsToUtf8(u.c_str(), u.size());
 }
 
 class SystemTest : public ::testing::Test {
@@ -74,7 +68,8 @@ TEST_F(SystemTest, ScanFindsExactlyTheStationsAboveTheSearchLevelInBothBands) {
         EXPECT_TRUE(known) << "PS \"" << got.ps << "\"";
         // A whole radiotext of this station, never the one before it.
         bool ownText = false;
-        for (const auto &text : want.radioTexts) ownText |= latin1ToUtf8(text) == got.radioText;
+        for (const auto &text : want.radioTexts)
+            ownText |= fmtest::showsStationText(text, got.radioText);
         EXPECT_TRUE(ownText) << "radiotext \"" << got.radioText << "\"";
         EXPECT_FALSE(got.radioTextPartial);
     }
@@ -90,7 +85,7 @@ TEST_F(SystemTest, RadiotextIsWholeOrMarkedPartial) {
     open(o);
     std::string error;
     ASSERT_TRUE(radio_->tune(99500, &error)) << error;  // RADIOKAT
-    const std::string whole = latin1ToUtf8("Radio Kat - Verkehr und Wetter zuerst");
+    const std::string whole = "Radio Kat - Verkehr und Wetter zuerst";
 
     const ScannedStation hurried =
         visitStation(*radio_, {kPsTimeout, std::chrono::milliseconds(0)});
@@ -113,15 +108,18 @@ TEST_F(SystemTest, TunedStationGivesItsRadiotextAndClockTime) {
     std::string rt, clock;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while ((rt.empty() || clock.empty()) && std::chrono::steady_clock::now() < deadline) {
-        radio_->waitForEvent(std::chrono::milliseconds(100));
-        for (const auto &e : radio_->takeEvents()) {
-            if (e.kind == RadioEvent::RadioTextComplete && rt.empty()) rt = e.text;
-            if (e.kind == RadioEvent::ClockTime && clock.empty()) clock = e.text;
+        radio_->waitForSnapshot(std::chrono::milliseconds(100));
+        for (const auto &s : radio_->takeSnapshots()) {
+            if (!s.radioTextPartial && rt.empty()) rt = s.radioText;
+            if (s.hasClock && clock.empty()) clock = s.clockTime;
         }
     }
-    EXPECT_EQ(rt, latin1ToUtf8("Caf\xE9 Bluewave: Se\xF1or M\xFCller spielt \xBB"
-                               "Fa\xE7"
-                               "ade\xAB"));
+    EXPECT_TRUE(
+        fmtest::showsStationText("Caf\xE9 Bluewave: Se\xF1or M\xFCller spielt \xBB"
+                                 "Fa\xE7"
+                                 "ade\xAB",
+                                 rt))
+        << rt;
     ASSERT_TRUE(std::regex_match(clock, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:00-03:30)")))
         << clock;
     // Local time is UTC minus three and a half hours: the minute of the tune, give or take.
@@ -141,7 +139,7 @@ TEST_F(SystemTest, TunedStationGivesItsRadiotextAndClockTime) {
     EXPECT_TRUE(near) << clock;
     const StationSnapshot s = radio_->snapshot();
     EXPECT_EQ(s.pi, 0xC4B9u);
-    EXPECT_TRUE(s.seen4A);
+    EXPECT_TRUE(s.hasClock);
 }
 
 TEST_F(SystemTest, ReplayedCaptureGivesThePsOfItsStation) {
