@@ -35,6 +35,7 @@ TEST(RenderScreen, ShowsTheStationAndFitsTheWidth) {
     st.station.ps = "RADIOKAT";
     st.station.pi = 0x5A34;
     st.station.pty = 11;
+    st.station.details.ptyName = "Rock Music";
     st.station.radioText = std::string(100, 'x');
     st.signal = 72;
     st.volume = 40;
@@ -46,7 +47,7 @@ TEST(RenderScreen, ShowsTheStationAndFitsTheWidth) {
         all += line + "\n";
     }
     for (const char *part : {"99.5 MHz", "signal 72", "volume 40%", "[MUTED]", "seeking up",
-                             "RADIOKAT", "0x5A34", "11 Rock music", "q quit"})
+                             "RADIOKAT", "0x5A34", "11 Rock Music", "q quit"})
         EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
 }
 
@@ -98,8 +99,9 @@ TEST(RenderScreen, ShowsTheFullDecodersLines) {
     d.ptyName = "Serious Classics";
     d.ptyn = "Klasika";
     d.afKHz = {90400, 96100, 99200, 102700, 105900};
+    d.afComplete = true;
     d.country = Country{0xE2, "CZ", "Czechia"};
-    d.otherNetworks = {OtherNetwork{0x232F, "R-ZURNAL", 3, true, false, {}}};
+    d.otherNetworks = {OtherNetwork{0x232F, "R-ZURNAL", 3, true, false, {}, {{88400, 91200}}}};
     d.rtPlus = RtPlus{"Jarn\u00ed", "Dvo\u0159\u00e1k", false};
     d.blockErrorRate = 0.004;
     d.clockUtc = "2020-08-21T15:29:00Z";
@@ -107,10 +109,10 @@ TEST(RenderScreen, ShowsTheFullDecodersLines) {
     for (const char *line : {
              "  PS     R-VLTAVA    PI 0x232D\n",
              "  ECC    E2 CZ Czechia\n",
-             "  PTY    14 Serious classical    music    PTYN Klasika\n",
+             "  PTY    14 Serious Classics    music    PTYN Klasika\n",
              "  RT+    title Jarn\u00ed, artist Dvo\u0159\u00e1k (no item running)\n",
              "  AF     90.4 96.1 99.2 102.7 105.9\n",
-             "  EON    0x232F R-ZURNAL\n",
+             "  EON    0x232F R-ZURNAL (mapped 91.2)\n",
              "  Time   2020-08-21T17:29:00+02:00    UTC 2020-08-21T15:29:00Z\n",
              "  Errors 0.4% of blocks\n",
          })
@@ -127,9 +129,13 @@ TEST(RenderScreen, ShowsTheFullDecodersLines) {
     for (const char *empty :
          {"  ECC    -\n", "  RT+    -\n", "  AF     -\n", "  EON    -\n", "  Errors -\n"})
         EXPECT_NE(us.find(empty), std::string::npos) << empty << us;
+    // An AF list still being collected is shown as such.
+    d.afKHz = {102900, 97700, 87600};
+    EXPECT_NE(screenText(st).find("  AF     102.9 97.7 87.6 (incomplete)\n"), std::string::npos)
+        << screenText(st);
 
     // A line of many characters is cut by columns, not bytes.
-    d.otherNetworks.assign(20, OtherNetwork{0x232F, "\u010cRo \u017d", 3, true, false, {}});
+    d.otherNetworks.assign(20, OtherNetwork{0x232F, "\u010cRo \u017d", 3, true, false, {}, {}});
     for (const auto &line : renderScreen(st, 60)) {
         size_t columns = 0;
         for (unsigned char c : line) columns += (c & 0xC0) != 0x80;

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <rds_charset.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -20,6 +19,7 @@
 #include "builtin_stations.hpp"
 #include "shell_process.hpp"
 #include "sim_constants.hpp"
+#include "station_text.hpp"
 
 namespace {
 
@@ -51,47 +51,32 @@ std::string trimmed(std::string s) {
     return s;
 }
 
-// A station's text (UTF-8) as fmradio prints it from the handset view: the bytes the station
-// sends, encoded through the RDS table, read as Latin-1, with C1 controls shown as spaces.
-std::string shownFromHandsetView(const std::string &text) {
-    std::string out;
-    for (unsigned char c : tavrin::rds::encodeText(text)) {
-        if (c >= 0x80 && c < 0xA0) {
-            out.push_back(' ');
-        } else if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
+// The table's radiotext column, after MHz, signal, PI, PS, PTY and TP/TA (ASCII names).
+constexpr size_t kTableTextColumn = 59;
 
 bool endsWithOneOf(const std::string &line, const std::vector<std::string> &texts) {
-    for (const auto &t : texts) {
-        const std::string u = " " + shownFromHandsetView(t);
-        if (line.size() >= u.size() && line.compare(line.size() - u.size(), u.size(), u) == 0)
-            return true;
-    }
+    if (line.size() < kTableTextColumn) return false;
+    for (const auto &t : texts)
+        if (fmtest::showsStationText(t, line.substr(kTableTextColumn))) return true;
     return false;
 }
 
 bool isOneOf(const std::string &text, const std::vector<std::string> &texts) {
     for (const auto &t : texts)
-        if (text == shownFromHandsetView(t)) return true;
+        if (fmtest::showsStationText(t, text)) return true;
     return false;
 }
 
-// A station file naming one station that replays a capture; empty when the captures are
-// absent.
-fs::path replayStationFile(const std::string &capture) {
-    const fs::path log = fs::path(FM_CAPTURE_DIR) / capture;
+// A station file naming one station that replays a log (a capture's name, or a path), at
+// kHz; empty when the log is absent.
+fs::path replayStationFile(const std::string &capture, uint32_t kHz = 95000) {
+    const fs::path log =
+        fs::path(capture).is_absolute() ? fs::path(capture) : fs::path(FM_CAPTURE_DIR) / capture;
     if (!fs::exists(log)) return {};
     const fs::path file = scratch("replay.json");
     std::ofstream out(file);
-    out << R"({"mode": "replace", "stations": [{"frequency_khz": 95000, "signal": 60, "replay": ")"
-        << log.string() << "\"}]}";
+    out << R"({"mode": "replace", "stations": [{"frequency_khz": )" << kHz
+        << R"(, "signal": 60, "replay": ")" << log.string() << "\"}]}";
     return file;
 }
 
@@ -224,7 +209,7 @@ TEST(FmradioProcess, ReplayedStationWithEonTrafficAndItsWholeRadiotext) {
     if (file.empty()) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
     const ProcessResult table = fmradio("scan --speed 20 --stations=" + file.string());
     ASSERT_EQ(table.exitCode, 0) << table.err;
-    EXPECT_NE(table.out.find("95.0    60     0x232D R-VLTAVA 14 Serious classical  EON   " +
+    EXPECT_NE(table.out.find("95.0    60     0x232D R-VLTAVA 14 Serious Classics   EON   " +
                              std::string(kVltavaText) + "\n1 station\n"),
               std::string::npos)
         << table.out;
@@ -265,7 +250,7 @@ TEST(FmradioProcess, ScanOfRealAirCarriesTheFullDecodersFields) {
          "",
          "rds",
          "Serious Classics",
-         " 14 Serious classical ",
+         " 14 Serious Classics ",
          "",
          "",
          {90400, 96100, 99200, 102700, 105900}},
@@ -281,7 +266,7 @@ TEST(FmradioProcess, ScanOfRealAirCarriesTheFullDecodersFields) {
          "",
          "rds",
          "Cultures",
-         " 7 Culture ",
+         " 7 Cultures ",
          "",
          "",
          {94100}},
@@ -311,7 +296,9 @@ TEST(FmradioProcess, ScanOfRealAirCarriesTheFullDecodersFields) {
         EXPECT_EQ(j.contains("country") ? j["country"].value("iso", "?") : "", c.countryIso)
             << j.dump();
         EXPECT_EQ(j["af"], nlohmann::json(c.af)) << j.dump();
+        EXPECT_EQ(j["af_complete"], !c.af.empty()) << j.dump();
         EXPECT_EQ(j.contains("af_method"), !c.af.empty()) << j.dump();
+        EXPECT_FALSE(j.contains("prog_type")) << j.dump();
 
         const ProcessResult table = fmradio("scan" + args);
         ASSERT_EQ(table.exitCode, 0) << table.err;
@@ -348,8 +335,8 @@ TEST(FmradioProcess, ListenOfRealAirReportsOtherNetworksAndTheClockInUtc) {
     EXPECT_EQ((*zurnal)["ps"], "R-ZURNAL");
     EXPECT_EQ((*zurnal)["pty"], 3);
     EXPECT_EQ((*zurnal)["tp"], true);
-    EXPECT_EQ(last["ps_unicode"], "R-VLTAVA");
-    EXPECT_EQ(last["rt_unicode"], kVltavaText);
+    EXPECT_EQ(last["ps"], "R-VLTAVA");
+    EXPECT_EQ(last["rt"], kVltavaText);
     EXPECT_FALSE(last.contains("country"));
     // Local 17:29 in the report, UTC 15:29; the capture starts a minute before.
     EXPECT_TRUE(
@@ -358,16 +345,140 @@ TEST(FmradioProcess, ListenOfRealAirReportsOtherNetworksAndTheClockInUtc) {
     EXPECT_EQ(last["clock_offset"], "+02:00");
 }
 
-// BR-KLASSIK writes its umlauts in the RDS character table (0x99 is ü): the Unicode fields
-// show them; "rt" keeps reading bytes as it always has.
+// BR-KLASSIK and YLE Suomi write their umlauts in the RDS character table (0x99 is ü, 0x91
+// ä): every output shows them, and JSON has one field for each text, in UTF-8.
 TEST(FmradioProcess, ListenGivesTextThroughTheRdsCharacterTable) {
-    const auto events =
-        listenToReplay("DE_D314_BR-KLASSIK_2017-04-04_23-05-24.rds", "--seconds 3 --speed 50");
-    if (events.empty()) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
-    bool umlaut = false;
-    for (const auto &e : events)
-        umlaut |= e.value("rt_unicode", "") == "BR-KLASSIK - Zeit f\u00fcr Musik";
-    EXPECT_TRUE(umlaut);
+    struct Case {
+        const char *capture, *ps, *text;
+    } cases[] = {
+        {"DE_D314_BR-KLASSIK_2017-04-04_23-05-24.rds", "BR-KLASS",
+         "BR-KLASSIK - Zeit f\u00fcr Musik"},
+        {"FI_6403_YLE-Suomi_2018-09-05_15-15-59.rds", "YLE HKI",
+         "Radio Suomen Iltap\u00e4iv\u00e4: Helsinki"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.capture);
+        const auto events = listenToReplay(c.capture, "--seconds 3 --speed 50");
+        if (events.empty()) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
+        bool text = false, name = false;
+        for (const auto &e : events) {
+            if (e["event"] == "rt") text |= e["rt"] == c.text;
+            if (e["event"] == "ps") name |= e["ps"] == c.ps;
+            EXPECT_FALSE(e.contains("rt_unicode") || e.contains("ps_unicode")) << e.dump();
+        }
+        EXPECT_TRUE(text);
+        EXPECT_TRUE(name);
+
+        const fs::path file = replayStationFile(c.capture);
+        const ProcessResult lines =
+            fmradio("listen 95.0 --seconds 3 --speed 50 --stations " + file.string());
+        fs::remove(file);
+        ASSERT_EQ(lines.exitCode, 0) << lines.err;
+        EXPECT_NE(lines.out.find(std::string(" rt        ") + c.text + "\n"), std::string::npos)
+            << lines.out;
+    }
+}
+
+// Radio F1 as a version B station: its capture with each 0A group sent as 0B (block C the
+// PI) and the first 32 characters of each 2A text as 2B groups, nothing else.
+fs::path versionBCapture() {
+    std::ifstream in(fs::path(FM_CAPTURE_DIR) / "CZ_2205_Radio-F1_2020-08-21_17-36-12.spy");
+    if (!in) return {};
+    const fs::path log = scratch("version_b.spy");
+    std::ofstream out(log);
+    const std::regex group(
+        R"(^([0-9A-F]{4}) ([0-9A-F]{4}) ([0-9A-F]{4}) ([0-9A-F]{4}) (@.*?)\r?$)");
+    constexpr unsigned kVersionB = 0x0800, kAddress = 0x000F, kFirst2BText = 8;
+    auto hex = [](unsigned v) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);
+        return std::string(buf);
+    };
+    std::string line;
+    std::getline(in, line);
+    out << line << "\n";  // the recorder's header
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_match(line, m, group)) continue;
+        const unsigned b = std::stoul(m[2], nullptr, 16);
+        const unsigned groupCode = b >> 11;
+        const std::string pi = m[1], stamp = m[5];
+        if (groupCode == 0) {  // 0A: its PS characters stay in block D
+            out << pi << " " << hex(b | kVersionB) << " " << pi << " " << m[4] << " " << stamp
+                << "\n";
+        } else if (groupCode == 4 && (b & kAddress) < kFirst2BText) {  // 2A: C then D as 2B
+            const unsigned address = (b & kAddress) * 2;
+            const unsigned head = (b & ~kAddress) | kVersionB;
+            out << pi << " " << hex(head | address) << " " << pi << " " << m[3] << " " << stamp
+                << "\n";
+            out << pi << " " << hex(head | (address + 1)) << " " << pi << " " << m[4] << " "
+                << stamp << "\n";
+        }
+    }
+    return log;
+}
+
+// A station that sends version B groups only is followed as any other: its name, text and
+// flags come from the full view, which the handset's callback codes never announce.
+TEST(FmradioProcess, VersionBStationIsListenedToAndScanned) {
+    const fs::path log = versionBCapture();
+    if (log.empty()) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
+    const fs::path file = replayStationFile(log.string());
+    const ProcessResult listen =
+        fmradio("listen 95.0 --seconds 3 --speed 20 --stations " + file.string());
+    ASSERT_EQ(listen.exitCode, 0) << listen.err;
+    for (const char *line :
+         {" pi        0x2205\n", " ps        RADIO F1\n", " traffic   TP: traffic programme\n",
+          " groups    0B 2B\n", " rt        KRYSTOF - Zustan tu se mnou (Za\n"})
+        EXPECT_NE(listen.out.find(line), std::string::npos) << line << listen.out;
+
+    const ProcessResult scan = fmradio("scan --json --speed 20 --stations " + file.string());
+    ASSERT_EQ(scan.exitCode, 0) << scan.err;
+    const auto stations = jsonLines(scan.out);
+    ASSERT_EQ(stations.size(), 1u);
+    const nlohmann::json &j = stations[0];
+    EXPECT_EQ(j["rds"], true) << j.dump();
+    EXPECT_EQ(j["pi"], "0x2205");
+    EXPECT_EQ(j["ps"], "RADIO F1");
+    EXPECT_EQ(j["pty"], 10);
+    EXPECT_EQ(j["groups"], nlohmann::json::array({"0B", "2B"}));
+    EXPECT_EQ(j["rt"], "KRYSTOF - Zustan tu se mnou (Za") << j.dump();
+    fs::remove(file);
+    fs::remove(log);
+}
+
+// KUFX sends eight group types; BR-KLASSIK's AF list (method B, replayed on its own 102.3 MHz)
+// is still being collected after a few seconds, and its EON groups map 87.6 MHz to the other
+// networks' frequencies.
+TEST(FmradioProcess, ListenShowsEveryGroupTypeIncompleteAfAndMappedFrequencies) {
+    const auto kufx =
+        listenToReplay("US_4569_KUFX_2020-08-19_20-45-06.spy", "--seconds 3 --speed 20");
+    if (kufx.empty()) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
+    EXPECT_EQ(kufx.back()["groups"],
+              nlohmann::json::array({"0A", "1A", "2A", "3A", "4A", "8A", "11A", "13A"}))
+        << kufx.back().dump();
+
+    const char *br = "DE_D314_BR-KLASSIK_2017-04-04_23-05-24.rds";
+    fs::path file = replayStationFile(br, 102300);
+    ProcessResult r =
+        fmradio("listen 102.3 --seconds 1 --speed 20 --json --stations " + file.string());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    size_t incomplete = 0;
+    for (const auto &j : jsonLines(r.out))
+        if (j["event"] == "af" && j["af_complete"] == false && !j["af"].empty()) ++incomplete;
+    EXPECT_GT(incomplete, 0u) << r.out;
+    r = fmradio("listen 102.3 --seconds 1 --speed 20 --stations " + file.string());
+    EXPECT_TRUE(
+        std::regex_search(r.out, std::regex(R"( af        102\.9 [0-9. ]+ \(incomplete\)\n)")))
+        << r.out;
+    fs::remove(file);
+
+    file = replayStationFile(br, 87600);
+    r = fmradio("listen 87.6 --seconds 3 --speed 20 --stations " + file.string());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(0xD311 Bayern 1 \(mapped [0-9. ]*88\.9)")))
+        << r.out;
+    fs::remove(file);
 }
 
 // RadioText Plus, announced in 3A with AID 4BD7: Radio Grün-Weiß tags its one song, KUFX
@@ -685,7 +796,7 @@ TEST_F(LiveView, ShowsTheFullDecodersLinesOfARealStation) {
     const std::string command = std::string(FMRADIO_BIN) + " live 95.0 --speed 20 --stations " +
                                 file.string() + "; echo fmradio-exit=$?; sleep 30";
     ASSERT_EQ(runShell(tmux("new-session -d -s live -x 100 -y 30 '" + command + "'")).exitCode, 0);
-    for (const char *line : {"  PTY    14 Serious classical    music", "  ECC    -",
+    for (const char *line : {"  PTY    14 Serious Classics    music", "  ECC    -",
                              "  AF     90.4 96.1 99.2 102.7 105.9", "  EON    0x232F R-ZURNAL",
                              "  RT+    -", "UTC 2020-08-21T15:2"})
         EXPECT_TRUE(waitForScreen(line)) << line << "\n" << screen();

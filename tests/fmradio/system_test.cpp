@@ -6,7 +6,6 @@
 #include <environment.hpp>
 #include <filesystem>
 #include <fstream>
-#include <rds_charset.hpp>
 #include <regex>
 
 #include "builtin_stations.hpp"
@@ -14,6 +13,7 @@
 #include "rds_text.hpp"
 #include "scan.hpp"
 #include "sim_constants.hpp"
+#include "station_text.hpp"
 
 namespace fmradio {
 namespace {
@@ -23,16 +23,6 @@ constexpr auto kPsTimeout = std::chrono::milliseconds(8000);
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
-}
-
-// A station's text (UTF-8) as fmradio shows it from the handset view: the bytes the station
-// sends, encoded through the RDS table, widened one by one (rdsToUtf8 reads them as Latin-1).
-std::string shownFromHandsetView(const std::string &text) {
-    const std::string bytes = tavrin::rds::encodeText(text);
-    std::u16string u(bytes.begin(), bytes.end());
-    for (auto &c : u) c = static_cast<char16_t>(static_cast<unsigned char>(c));
-    u.push_back(0);
-    return rdsToUtf8(u.c_str(), u.size());
 }
 
 class SystemTest : public ::testing::Test {
@@ -79,7 +69,7 @@ TEST_F(SystemTest, ScanFindsExactlyTheStationsAboveTheSearchLevelInBothBands) {
         // A whole radiotext of this station, never the one before it.
         bool ownText = false;
         for (const auto &text : want.radioTexts)
-            ownText |= shownFromHandsetView(text) == got.radioText;
+            ownText |= fmtest::showsStationText(text, got.radioText);
         EXPECT_TRUE(ownText) << "radiotext \"" << got.radioText << "\"";
         EXPECT_FALSE(got.radioTextPartial);
     }
@@ -95,7 +85,7 @@ TEST_F(SystemTest, RadiotextIsWholeOrMarkedPartial) {
     open(o);
     std::string error;
     ASSERT_TRUE(radio_->tune(99500, &error)) << error;  // RADIOKAT
-    const std::string whole = shownFromHandsetView("Radio Kat - Verkehr und Wetter zuerst");
+    const std::string whole = "Radio Kat - Verkehr und Wetter zuerst";
 
     const ScannedStation hurried =
         visitStation(*radio_, {kPsTimeout, std::chrono::milliseconds(0)});
@@ -118,13 +108,15 @@ TEST_F(SystemTest, TunedStationGivesItsRadiotextAndClockTime) {
     std::string rt, clock;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while ((rt.empty() || clock.empty()) && std::chrono::steady_clock::now() < deadline) {
-        radio_->waitForEvent(std::chrono::milliseconds(100));
-        for (const auto &e : radio_->takeEvents()) {
-            if (e.kind == RadioEvent::RadioTextComplete && rt.empty()) rt = e.text;
-            if (e.kind == RadioEvent::ClockTime && clock.empty()) clock = e.text;
+        radio_->waitForSnapshot(std::chrono::milliseconds(100));
+        for (const auto &s : radio_->takeSnapshots()) {
+            if (!s.radioTextPartial && rt.empty()) rt = s.radioText;
+            if (s.hasClock && clock.empty()) clock = s.clockTime;
         }
     }
-    EXPECT_EQ(rt, shownFromHandsetView("Café Bluewave: Señor Müller spielt »Façade«"));
+    // The station's text through the RDS table both ways; the guillemets, which the table
+    // lacks, as plain quotes.
+    EXPECT_EQ(rt, "Café Bluewave: Señor Müller spielt \"Façade\"");
     ASSERT_TRUE(std::regex_match(clock, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:00-03:30)")))
         << clock;
     // Local time is UTC minus three and a half hours: the minute of the tune, give or take.
@@ -144,7 +136,7 @@ TEST_F(SystemTest, TunedStationGivesItsRadiotextAndClockTime) {
     EXPECT_TRUE(near) << clock;
     const StationSnapshot s = radio_->snapshot();
     EXPECT_EQ(s.pi, 0xC4B9u);
-    EXPECT_TRUE(s.seen4A);
+    EXPECT_TRUE(s.hasClock);
 }
 
 TEST_F(SystemTest, ReplayedCaptureGivesThePsOfItsStation) {

@@ -9,102 +9,57 @@
 namespace fmradio {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(250);
+// The full view has no callback of its own: a version B station is only seen by polling.
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-void ChangeTracker::onEvents(const std::vector<RadioEvent> &events, double seconds, Radio &radio) {
-    for (const RadioEvent &e : events) onEvent(e, seconds, radio);
-}
-
-void ChangeTracker::onEvent(const RadioEvent &e, double seconds, Radio &radio) {
-    if (e.kind == RadioEvent::Frequency) {
-        haveRds_ = false;
-        deferred_.clear();
-        ps_.clear();
-        rt_.clear();
-        groups_.clear();
-        pty_ = traffic_ = music_ = -1;
-        details_ = {};
+void ChangeTracker::onSnapshot(const StationSnapshot &s, double seconds) {
+    if (!s.hasRds) {
+        shown_ = {};  // another station, or none yet
         return;
     }
-    if (!haveRds_ && e.kind != RadioEvent::PsComplete) {
-        deferred_.push_back(e);
-        return;
-    }
-    const StationSnapshot s = radio.snapshot();
-    if (e.kind == RadioEvent::PsComplete) {
-        if (e.text == ps_) return;
-        ps_ = e.text;            // the name that fired this event, even when later ones are queued
-        onSnapshot(s, seconds);  // PI and flags are now the station's own
-        emit_("ps", seconds, shown(s), e.text);
-        std::vector<RadioEvent> waiting;
-        waiting.swap(deferred_);
-        for (const RadioEvent &d : waiting) onEvent(d, seconds, radio);
-    } else if (e.kind == RadioEvent::RadioTextComplete && e.text != rt_) {
-        rt_ = e.text;
-        emit_("rt", seconds, shown(s), e.text);
-    } else if (e.kind == RadioEvent::ClockTime && e.text != clock_) {
-        clock_ = e.text;
-        StationSnapshot withClock = shown(s);
-        withClock.hasClock = true;
-        withClock.clockTime = e.text;
-        emit_("clock", seconds, withClock, e.text);
-    }
-}
-
-StationSnapshot ChangeTracker::shown(StationSnapshot s) const {
-    s.ps = ps_;
-    s.radioText = rt_;
-    s.radioTextPartial = false;
-    return s;
-}
-
-void ChangeTracker::onSnapshot(const StationSnapshot &snapshot, double seconds) {
-    if (!snapshot.hasRds) return;
-    const StationSnapshot s = shown(snapshot);
-    if (!haveRds_ || s.pi != pi_) {
-        haveRds_ = true;
-        pi_ = s.pi;
-        emit_("pi", seconds, s, formatPi(s.pi));
-    }
-    if (s.pty != pty_) {
-        pty_ = s.pty;
-        emit_("pty", seconds, s, ptyShown(s));
-    }
-    const Traffic traffic = trafficOf(s.tp, s.ta);
-    if (static_cast<int>(traffic) != traffic_) {
-        traffic_ = static_cast<int>(traffic);
-        emit_("traffic", seconds, s, trafficText(traffic));
-    }
-    if (static_cast<int>(s.music) != music_) {
-        music_ = s.music;
-        emit_("ms", seconds, s, s.music ? "music" : "speech");
-    }
-    const std::string groups = groupsSeen(s);
-    if (groups != groups_ && !groups.empty()) {
-        groups_ = groups;
-        emit_("groups", seconds, s, groups);
-    }
-    onDetails(s, seconds);
-}
-
-void ChangeTracker::onDetails(const StationSnapshot &s, double seconds) {
-    const StationDetails &d = s.details;
-    // Each is reported when it first arrives and when it changes; an item that is gone again
+    shown_.rds = true;
+    // Each is reported when it first arrives and when it changes; a value that is gone again
     // (a list emptied by the station) is not an event of its own.
+    const auto traffic = trafficOf(s);
     struct Item {
         const char *event;
         std::string *last;
         std::string now;
     };
     const Item items[] = {
-        {"country", &details_.country, countryShown(d)},
-        {"call_letters", &details_.callLetters, d.callLetters},
-        {"ptyn", &details_.ptyn, d.ptyn},
-        {"af", &details_.af, frequencyList(d.afKHz)},
-        {"eon", &details_.otherNetworks, otherNetworksShown(d)},
-        {"rt_plus", &details_.rtPlus, rtPlusShown(d)},
+        {"pi", &shown_.pi, formatPi(s.pi)},
+        {"pty", &shown_.pty, ptyShown(s)},
+        {"traffic", &shown_.traffic, traffic ? trafficText(*traffic) : ""},
+        {"ms", &shown_.ms, s.music ? (*s.music ? "music" : "speech") : ""},
+        {"groups", &shown_.groups, groupsSeen(s)},
+        {"ps", &shown_.ps, s.ps},
+        {"rt", &shown_.rt, s.radioTextPartial ? "" : s.radioText},
+        {"clock", &shown_.clock, s.clockTime},
+    };
+    for (const Item &item : items) {
+        if (item.now.empty() || item.now == *item.last) continue;
+        *item.last = item.now;
+        emit_(item.event, seconds, s, item.now);
+    }
+    onDetails(s, seconds);
+}
+
+void ChangeTracker::onDetails(const StationSnapshot &s, double seconds) {
+    const StationDetails &d = s.details;
+    struct Item {
+        const char *event;
+        std::string *last;
+        std::string now;
+    };
+    const Item items[] = {
+        {"country", &shown_.country, countryShown(d)},
+        {"call_letters", &shown_.callLetters, d.callLetters},
+        {"ptyn", &shown_.ptyn, d.ptyn},
+        {"af", &shown_.af, afShown(d)},
+        {"eon", &shown_.otherNetworks, otherNetworksShown(d, s.frequencyKHz)},
+        {"rt_plus", &shown_.rtPlus, rtPlusShown(d)},
     };
     for (const Item &item : items) {
         if (item.now.empty() || item.now == *item.last) continue;
@@ -150,12 +105,10 @@ int runListen(const Options &options) {
         std::printf("%s\n", eventLine("tuned", 0.0, where).c_str());
     }
     std::fflush(stdout);
-    radio->takeEvents();  // the tune itself
     while (!interrupted() && (!options.seconds || elapsed() < *options.seconds)) {
-        radio->waitForEvent(kPollInterval);
+        radio->waitForSnapshot(kPollInterval);
         const double t = elapsed();
-        tracker.onEvents(radio->takeEvents(), t, *radio);
-        tracker.onSnapshot(radio->snapshot(), t);
+        for (const StationSnapshot &s : radio->takeSnapshots()) tracker.onSnapshot(s, t);
     }
     return kExitSuccess;
 }

@@ -144,19 +144,21 @@ std::vector<std::string> renderScreen(const LiveState &st, size_t width) {
     lines.push_back("");
     if (s.hasRds) {
         const StationDetails &d = s.details;
-        lines.push_back("  PS     " + s.ps + "    PI " + formatPi(s.pi) +
+        const auto traffic = trafficOf(s);
+        lines.push_back("  PS     " + orDash(s.ps) + "    PI " + formatPi(s.pi) +
                         (d.callLetters.empty() ? "" : "    " + d.callLetters));
         lines.push_back("  ECC    " + orDash(countryShown(d)));
-        lines.push_back("  PTY    " + ptyShown(s) + "    " + (s.music ? "music" : "speech") +
+        lines.push_back("  PTY    " + orDash(ptyShown(s)) +
+                        (s.music ? (*s.music ? "    music" : "    speech") : "") +
                         (s.di[0] ? ", stereo" : "") + (d.ptyn.empty() ? "" : "    PTYN " + d.ptyn));
-        lines.push_back(std::string("  TP/TA  ") + trafficText(trafficOf(s.tp, s.ta)));
-        lines.push_back("  Text   " + radioTextShown(s));
+        lines.push_back("  TP/TA  " + std::string(traffic ? trafficText(*traffic) : "-"));
+        lines.push_back("  Text   " + orDash(radioTextShown(s)));
         lines.push_back("  RT+    " + orDash(rtPlusShown(d)));
-        lines.push_back("  AF     " + orDash(frequencyList(d.afKHz)));
-        lines.push_back("  EON    " + orDash(otherNetworksShown(d)));
+        lines.push_back("  AF     " + orDash(afShown(d)));
+        lines.push_back("  EON    " + orDash(otherNetworksShown(d, s.frequencyKHz)));
         lines.push_back("  Time   " + (s.hasClock ? s.clockTime : std::string("-")) +
                         (d.clockUtc.empty() ? "" : "    UTC " + d.clockUtc));
-        lines.push_back("  Groups " + groupsSeen(s));
+        lines.push_back("  Groups " + orDash(groupsSeen(s)));
         lines.push_back("  Errors " + orDash(errorRateShown(d)));
     } else {
         lines.push_back(st.seeking ? "  ..." : "  (no RDS yet)");

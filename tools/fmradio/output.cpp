@@ -12,6 +12,15 @@ namespace {
 using nlohmann::json;
 
 // Replaces invalid UTF-8 rather than failing: RDS text is what the station sent.
+std::vector<std::string> groupNames(uint32_t groupTypes) {
+    constexpr int kGroupCodes = 32;  // type * 2 + version
+    std::vector<std::string> names;
+    for (int code = 0; code < kGroupCodes; ++code)
+        if ((groupTypes >> code) & 1u)
+            names.push_back(std::to_string(code >> 1) + ((code & 1) != 0 ? "B" : "A"));
+    return names;
+}
+
 std::string dump(const json &j) {
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
@@ -30,18 +39,21 @@ json otherNetworkJson(const OtherNetwork &on) {
     if (on.tp) o["tp"] = *on.tp;
     if (on.ta) o["ta"] = *on.ta;
     o["af"] = on.afKHz;
+    json mapped = json::array();
+    for (const MappedFrequency &m : on.mapped)
+        mapped.push_back({{"tuned_khz", m.tunedKHz}, {"other_khz", m.otherKHz}});
+    o["mapped"] = mapped;
     return o;
 }
 
 // The full decoder's fields. Lists are always there (empty when nothing came); a value the
 // station has not sent is left out, as clock_time is.
 void addDetailFields(json *j, const StationDetails &d) {
-    if (!d.ps.empty()) (*j)["ps_unicode"] = d.ps;
-    if (!d.radioText.empty()) (*j)["rt_unicode"] = d.radioText;
     (*j)["pty_table"] = d.rbds ? "rbds" : "rds";
     if (!d.ptyName.empty()) (*j)["pty_name"] = d.ptyName;
     if (!d.ptyn.empty()) (*j)["ptyn"] = d.ptyn;
     (*j)["af"] = d.afKHz;
+    (*j)["af_complete"] = d.afComplete;
     if (d.afMethod != 0) (*j)["af_method"] = std::string(1, d.afMethod);
     if (d.country) {
         json c;
@@ -72,25 +84,28 @@ void addDetailFields(json *j, const StationDetails &d) {
     }
 }
 
+template <typename T>
+json orNull(const std::optional<T> &v) {
+    return v ? json(*v) : json(nullptr);
+}
+
 void addRdsFields(json *j, const StationSnapshot &s) {
     (*j)["pi"] = formatPi(s.pi);
     (*j)["ps"] = s.ps;
     (*j)["rt"] = s.radioText;
     (*j)["rt_partial"] = s.radioTextPartial;
-    (*j)["pty"] = s.pty;
-    (*j)["prog_type"] = ptyName(s.pty);
-    (*j)["tp"] = s.tp;
-    (*j)["ta"] = s.ta;
-    (*j)["traffic"] = trafficName(trafficOf(s.tp, s.ta));
-    (*j)["ms"] = s.music ? "music" : "speech";
+    (*j)["pty"] = orNull(s.pty);
+    (*j)["tp"] = orNull(s.tp);
+    (*j)["ta"] = orNull(s.ta);
+    const auto traffic = trafficOf(s);
+    (*j)["traffic"] = traffic ? json(trafficName(*traffic)) : json(nullptr);
+    (*j)["ms"] = s.music ? json(*s.music ? "music" : "speech") : json(nullptr);
     (*j)["di"] = {{"stereo", s.di[0] != 0},
                   {"artificial_head", s.di[1] != 0},
                   {"compressed", s.di[2] != 0},
                   {"dynamic_pty", s.di[3] != 0}};
     json groups = json::array();
-    if (s.seen4A) groups.push_back("4A");
-    if (s.seen8A) groups.push_back("8A");
-    if (s.seen14A) groups.push_back("14A");
+    for (const std::string &g : groupNames(s.groupTypes)) groups.push_back(g);
     (*j)["groups"] = groups;
     if (s.hasClock) (*j)["clock_time"] = s.clockTime;
     addDetailFields(j, s.details);
@@ -100,17 +115,19 @@ void addRdsFields(json *j, const StationSnapshot &s) {
 
 std::string groupsSeen(const StationSnapshot &s) {
     std::string g;
-    for (auto [seen, name] : {std::pair{s.seen4A, "4A"}, {s.seen8A, "8A"}, {s.seen14A, "14A"}}) {
-        if (!seen) continue;
-        if (!g.empty()) g += ' ';
-        g += name;
-    }
+    for (const std::string &name : groupNames(s.groupTypes)) g += (g.empty() ? "" : " ") + name;
     return g;
 }
 
 std::string ptyShown(const StationSnapshot &s) {
-    const bool rbds = s.details.rbds && !s.details.ptyName.empty();
-    return std::to_string(s.pty) + " " + (rbds ? s.details.ptyName : std::string(ptyName(s.pty)));
+    if (!s.pty) return "";
+    const std::string code = std::to_string(*s.pty);
+    return s.details.ptyName.empty() ? code : code + " " + s.details.ptyName;
+}
+
+std::optional<Traffic> trafficOf(const StationSnapshot &s) {
+    if (!s.tp || !s.ta) return std::nullopt;
+    return trafficOf(*s.tp, *s.ta);
 }
 
 std::string frequencyList(const std::vector<uint32_t> &kHz) {
@@ -120,6 +137,11 @@ std::string frequencyList(const std::vector<uint32_t> &kHz) {
         out += formatMHz(f);
     }
     return out;
+}
+
+std::string afShown(const StationDetails &d) {
+    const std::string list = frequencyList(d.afKHz);
+    return list.empty() || d.afComplete ? list : list + " (incomplete)";
 }
 
 std::string countryShown(const StationDetails &d) {
@@ -143,12 +165,16 @@ std::string rtPlusShown(const StationDetails &d) {
     return d.rtPlus->running == false ? out + " (no item running)" : out;
 }
 
-std::string otherNetworksShown(const StationDetails &d) {
+std::string otherNetworksShown(const StationDetails &d, uint32_t tunedKHz) {
     std::string out;
     for (const OtherNetwork &on : d.otherNetworks) {
         if (!out.empty()) out += ", ";
         out += formatPi(on.pi);
         if (!on.ps.empty()) out += " " + on.ps;
+        std::vector<uint32_t> here;
+        for (const MappedFrequency &m : on.mapped)
+            if (m.tunedKHz == tunedKHz) here.push_back(m.otherKHz);
+        if (!here.empty()) out += " (mapped " + frequencyList(here) + ")";
     }
     return out;
 }
@@ -174,10 +200,10 @@ std::string formatStationTable(const std::vector<ScannedStation> &stations) {
         const StationSnapshot &s = st.data;
         std::string pty = "-", flags = "-", pi = "-", ps = "(no RDS)";
         if (s.hasRds) {
-            pty = ptyShown(s);
-            flags = trafficColumn(trafficOf(s.tp, s.ta));
+            if (s.pty) pty = ptyShown(s);
+            if (const auto traffic = trafficOf(s)) flags = trafficColumn(*traffic);
             pi = formatPi(s.pi);
-            ps = s.ps;
+            ps = s.ps.empty() ? "-" : s.ps;
         }
         // PS and radiotext may hold multi-byte characters: pad by hand.
         auto pad = [](std::string t, size_t width) {

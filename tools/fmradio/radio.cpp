@@ -3,6 +3,7 @@
 #include <fm_platform.h>
 #include <selvor.h>
 #include <tavrin.h>
+#include <tavrin_extended.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +22,6 @@ constexpr auto kTuneTimeout = std::chrono::milliseconds(6000);
 constexpr auto kSeekTimeout = std::chrono::milliseconds(20000);
 constexpr auto kRdsArrivalTimeout = std::chrono::milliseconds(2000);
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
-constexpr int32_t kKindRdsGroups = 1;
-constexpr int32_t kMusic = 1;
-constexpr int32_t kTrafficProgramme = 2;
-constexpr int32_t kTrafficAnnouncement = 1;
 
 // tavrin calls a plain function: it reaches the open radio through this.
 std::mutex gRadioLock;
@@ -118,51 +115,37 @@ void Radio::onRdsCallback(int32_t code) {
 }
 
 void Radio::onCallback(int32_t code) {
-    // Runs on tavrin's pump thread, which waits for it: the getters show the state the code
-    // describes (the ended PS cycle, the complete radiotext).
-    RadioEvent ev{};
-    if (code == RdsCbPsName) {
-        RdsChar ps[RDS_PS_UNITS] = {};
-        RdsGetPSname(ps);
-        ev = {RadioEvent::PsComplete, 0, 0, rdsToUtf8(ps, RDS_PS_UNITS - 1)};
-    } else if (code == RdsCbRadioText) {
-        RdsChar rt[RDS_TEXT_UNITS] = {};
-        RdsGetTxt(rt);
-        ev = {RadioEvent::RadioTextComplete, 0, 0, rdsToUtf8(rt, RDS_TEXT_UNITS - 1)};
-        if (ev.text.empty()) return;  // a text cleared before any of it arrived
-    } else if (code == RdsCbClockTime) {
-        int32_t offset, hour, minute, year, month, day, weekday, week, weekYear;
-        RdsGetDate(&offset, &hour, &minute, &year, &month, &day, &weekday, &week, &weekYear);
-        ev = {RadioEvent::ClockTime, 0, 0, formatClockTime(year, month, day, hour, minute, offset)};
-    } else if (code >= RdsCbFrequencyBase) {
-        ev = {RadioEvent::Frequency, static_cast<uint32_t>(RdsGetFrequency()),
-              code - RdsCbFrequencyBase, ""};
-    } else {
-        return;
-    }
+    // Runs on tavrin's pump thread, between two groups: what the full view holds now is
+    // queued, so that no name is lost however fast the station changes it.
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        switch (ev.kind) {
-            case RadioEvent::Frequency:
-                ++frequencyGeneration_;
-                lastChange_ = {ev.frequencyKHz, ev.reason};
-                psComplete_ = false;
-                completePs_.clear();
-                lastRadioText_.clear();
-                break;
-            case RadioEvent::PsComplete:
-                psComplete_ = true;
-                completePs_ = ev.text;
-                break;
-            case RadioEvent::RadioTextComplete:
-                lastRadioText_ = ev.text;
-                break;
-            case RadioEvent::ClockTime:
-                break;
+        if (code >= RdsCbFrequencyBase) {
+            ++frequencyGeneration_;
+            lastChange_ = {static_cast<uint32_t>(RdsGetFrequency()), code - RdsCbFrequencyBase};
+            changesAtTune_ = RdsExGetChangeCount();
+            changesSampled_ = changesAtTune_;
+            snapshots_.push_back(readLocked());
+        } else if (code == RdsCbPsName || code == RdsCbRadioText || code == RdsCbClockTime) {
+            sampleLocked();
+        } else {
+            return;
         }
-        events_.push_back(ev);
     }
     changed_.notify_all();
+}
+
+StationSnapshot Radio::readLocked() {
+    // The count is read before the values: a count past the tune's means the new station's
+    // first group has cleared the view, whatever arrives while the values are read.
+    const bool fresh = RdsExGetChangeCount() != changesAtTune_;
+    return readStationSnapshot(static_cast<uint32_t>(RdsGetFrequency()), fresh, rbds_);
+}
+
+void Radio::sampleLocked() {
+    const uint32_t changes = RdsExGetChangeCount();
+    if (changes == changesSampled_) return;
+    changesSampled_ = changes;
+    snapshots_.push_back(readLocked());
 }
 
 uint64_t Radio::frequencyGeneration() {
@@ -221,19 +204,26 @@ std::optional<FrequencyChange> Radio::seek(bool up, std::string *error) {
 bool Radio::waitForPs(std::chrono::milliseconds timeout) {
     const auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!psComplete_) {
+    while (true) {
+        const StationSnapshot s = readLocked();
+        if (!s.ps.empty()) return true;
         const auto waited = std::chrono::steady_clock::now() - start;
         if (waited >= timeout) return false;
-        // A station without RDS: nothing but the frequency change has been fetched.
-        if (waited >= kRdsArrivalTimeout && RdsDebug() != kKindRdsGroups) return false;
+        // A station without RDS: not one group in this time.
+        if (waited >= kRdsArrivalTimeout && !s.hasRds) return false;
         changed_.wait_for(lock, kPollInterval);
     }
-    return true;
 }
 
 bool Radio::waitForRadioText(std::chrono::milliseconds timeout) {
+    const auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return !lastRadioText_.empty(); });
+    while (true) {
+        const StationSnapshot s = readLocked();
+        if (!s.radioText.empty() && !s.radioTextPartial) return true;
+        if (std::chrono::steady_clock::now() - start >= timeout) return false;
+        changed_.wait_for(lock, kPollInterval);
+    }
 }
 
 uint32_t Radio::signal() {
@@ -260,58 +250,22 @@ void Radio::setMuted(bool muted) {
 }
 
 StationSnapshot Radio::snapshot() {
-    StationSnapshot s;
-    s.frequencyKHz = static_cast<uint32_t>(RdsGetFrequency());
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        // Until a whole PS cycle arrived, PI, PTY and the flags may still be the previous
-        // station's: tavrin keeps them across a frequency change.
-        s.hasRds = psComplete_;
-        s.ps = completePs_;
-        s.radioText = lastRadioText_;
-    }
-    if (!s.hasRds) return s;
-    int32_t country, area, reference, traffic, pty, ms;
-    RdsGetPI(&country, &area, &reference, &traffic, &pty, &ms);
-    s.pi = static_cast<uint32_t>((country << 12) | (area << 8) | reference);
-    s.pty = pty;
-    s.tp = (traffic & kTrafficProgramme) != 0;
-    s.ta = (traffic & kTrafficAnnouncement) != 0;
-    s.music = ms == kMusic;
-    RdsGetDI(&s.di[0], &s.di[1], &s.di[2], &s.di[3]);
-    int32_t s8, s14, s4;
-    RdsGetGroupInfo(&s8, &s14, &s4);
-    s.seen8A = s8 != 0;
-    s.seen14A = s14 != 0;
-    s.seen4A = s4 != 0;
-    if (s.radioText.empty()) {
-        // No whole text for this frequency yet: tavrin gives what has arrived of the current
-        // one, which is shown as partial.
-        RdsChar rt[RDS_TEXT_UNITS] = {};
-        RdsGetTxt(rt);
-        s.radioText = rdsToUtf8(rt, RDS_TEXT_UNITS - 1);
-        s.radioTextPartial = !s.radioText.empty();
-    }
-    if (s.seen4A) {
-        int32_t offset, hour, minute, year, month, day, weekday, week, weekYear;
-        RdsGetDate(&offset, &hour, &minute, &year, &month, &day, &weekday, &week, &weekYear);
-        s.hasClock = true;
-        s.clockTime = formatClockTime(year, month, day, hour, minute, offset);
-    }
-    s.details = readStationDetails(rbds_, s.pty);
-    return s;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readLocked();
 }
 
-std::vector<RadioEvent> Radio::takeEvents() {
+std::vector<StationSnapshot> Radio::takeSnapshots() {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<RadioEvent> out;
-    out.swap(events_);
+    // Under the lock, the pump queues nothing in between: the queue stays in order.
+    sampleLocked();
+    std::vector<StationSnapshot> out;
+    out.swap(snapshots_);
     return out;
 }
 
-void Radio::waitForEvent(std::chrono::milliseconds timeout) {
+void Radio::waitForSnapshot(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, timeout, [&] { return !events_.empty(); });
+    changed_.wait_for(lock, timeout, [&] { return !snapshots_.empty(); });
 }
 
 }  // namespace fmradio

@@ -1,6 +1,12 @@
 // The radio as fmradio uses it: tavrin opens selvor's session, selvor drives the stack, and
 // this class turns their exports and tavrin's callback into blocking steps (tune, seek, wait
-// for the PS) and a snapshot of what is decoded.
+// for the PS) and snapshots of what the full view has decoded.
+//
+// Every value shown comes from tavrin's full view (its confirmed name and text, through the
+// RDS character table). The handset callback serves as a clock only: the frequency changes,
+// and a snapshot taken at each of its other codes, so that a name that changes faster than
+// the client polls (a scrolling PS) is still seen; the full view's change counter brings
+// the rest, version B stations included, which the handset's codes never announce.
 //
 // Threads: the methods are for one client thread; tavrin's callback runs on its pump thread
 // and only updates the guarded fields below.
@@ -19,35 +25,6 @@
 #include "station_details.hpp"
 
 namespace fmradio {
-
-// What tavrin has decoded, read through its getters.
-struct StationSnapshot {
-    uint32_t frequencyKHz = 0;
-    bool hasRds = false;  // RDS groups arrived since the last frequency change
-    uint32_t pi = 0;
-    std::string ps;
-    // The radiotext that tavrin announced complete for this frequency; when none was, what
-    // has arrived of the current one, with radioTextPartial set.
-    std::string radioText;
-    bool radioTextPartial = false;
-    int pty = 0;
-    bool tp = false;
-    bool ta = false;
-    bool music = false;
-    int di[4] = {0, 0, 0, 0};
-    bool seen4A = false, seen8A = false, seen14A = false;
-    bool hasClock = false;
-    std::string clockTime;   // ISO 8601
-    StationDetails details;  // what the full decoder adds
-};
-
-// What the callback reported, in order, for listen.
-struct RadioEvent {
-    enum Kind { Frequency, PsComplete, RadioTextComplete, ClockTime } kind;
-    uint32_t frequencyKHz = 0;
-    int reason = 0;
-    std::string text;  // the PS or radiotext at that moment, or the clock time
-};
 
 struct FrequencyChange {
     uint32_t frequencyKHz;
@@ -72,10 +49,10 @@ class Radio {
     std::optional<FrequencyChange> seek(bool up, std::string *error);
     // Starts a seek without waiting (the live view); FMSeek's result.
     uint32_t startSeek(bool up);
-    // Waits for the first complete PS since the last frequency change; false when none
-    // comes, or when no RDS arrives at all within a shorter time.
+    // Waits for the station's confirmed PS; false when none comes, or when no RDS arrives at
+    // all within a shorter time.
     bool waitForPs(std::chrono::milliseconds timeout);
-    // Waits for a complete radiotext since the last frequency change; false when none came.
+    // Waits for the station's confirmed radiotext; false when none came.
     bool waitForRadioText(std::chrono::milliseconds timeout);
 
     uint32_t signal();
@@ -85,11 +62,13 @@ class Radio {
     bool muted() const { return muted_; }
     void setMuted(bool muted);
 
+    // The station as the full view holds it now.
     StationSnapshot snapshot();
-    // Takes the events reported since the last call.
-    std::vector<RadioEvent> takeEvents();
-    // Waits at most timeout for an event.
-    void waitForEvent(std::chrono::milliseconds timeout);
+    // The snapshots taken since the last call, oldest first, and one of now when the full
+    // view changed since the last of them. A frequency change adds a snapshot without RDS.
+    std::vector<StationSnapshot> takeSnapshots();
+    // Waits at most timeout for a snapshot taken on the pump thread.
+    void waitForSnapshot(std::chrono::milliseconds timeout);
     // Frequency changes reported so far (a counter).
     uint64_t frequencyGeneration();
 
@@ -99,6 +78,9 @@ class Radio {
     void onCallback(int32_t code);
     bool waitFrequencyChange(uint64_t after, std::chrono::milliseconds timeout,
                              FrequencyChange *out);
+    // With mutex_ held: the full view now; sampleLocked queues it when it changed.
+    StationSnapshot readLocked();
+    void sampleLocked();
 
     void *handle_ = nullptr;
     bool muted_ = false;
@@ -109,10 +91,11 @@ class Radio {
     // Guarded by mutex_:
     uint64_t frequencyGeneration_ = 0;
     FrequencyChange lastChange_{0, 0};
-    bool psComplete_ = false;
-    std::string completePs_;
-    std::string lastRadioText_;
-    std::vector<RadioEvent> events_;
+    // The full view's change count at the last frequency change: until it moves on, the view
+    // still holds the station tuned before (the new station's first group clears it).
+    uint32_t changesAtTune_ = 0;
+    uint32_t changesSampled_ = 0;  // the change count of the last queued snapshot
+    std::vector<StationSnapshot> snapshots_;
 };
 
 }  // namespace fmradio

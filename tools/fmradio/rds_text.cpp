@@ -20,23 +20,6 @@ void appendUtf8(std::string *out, uint32_t cp) {
 
 }  // namespace
 
-std::string rdsToUtf8(const char16_t *text, size_t maxUnits) {
-    constexpr char16_t kEnd = u'\r';
-    constexpr char16_t kFirstPrintable = 0x20;
-    constexpr char16_t kDelete = 0x7F;
-    constexpr char16_t kFirstLatin1Printable = 0xA0;
-    std::string out;
-    for (size_t i = 0; i < maxUnits && text[i] != 0 && text[i] != kEnd; ++i) {
-        char16_t c = text[i];
-        // Control codes would upset a terminal; they are shown as spaces.
-        if (c < kFirstPrintable || c == kDelete || (c > kDelete && c < kFirstLatin1Printable))
-            c = u' ';
-        appendUtf8(&out, c > 0xFF ? u'?' : c);
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
 std::string unicodeToUtf8(const char16_t *text, size_t maxUnits) {
     constexpr char16_t kFirstPrintable = 0x20;
     constexpr char16_t kDelete = 0x7F;
@@ -68,44 +51,6 @@ std::string utf16ToUtf8(const char16_t *text) {
     }
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
-}
-
-const char *ptyName(int pty) {
-    // EN 50067 annex F, programme type codes for Europe.
-    static constexpr const char *kNames[32] = {"None",
-                                               "News",
-                                               "Current affairs",
-                                               "Information",
-                                               "Sport",
-                                               "Education",
-                                               "Drama",
-                                               "Culture",
-                                               "Science",
-                                               "Varied",
-                                               "Pop music",
-                                               "Rock music",
-                                               "Easy listening",
-                                               "Light classical",
-                                               "Serious classical",
-                                               "Other music",
-                                               "Weather",
-                                               "Finance",
-                                               "Children's",
-                                               "Social affairs",
-                                               "Religion",
-                                               "Phone-in",
-                                               "Travel",
-                                               "Leisure",
-                                               "Jazz music",
-                                               "Country music",
-                                               "National music",
-                                               "Oldies music",
-                                               "Folk music",
-                                               "Documentary",
-                                               "Alarm test",
-                                               "Alarm"};
-    if (pty < 0 || pty > 31) return "";
-    return kNames[pty];
 }
 
 Traffic trafficOf(bool tp, bool ta) {
@@ -198,11 +143,11 @@ std::string formatOffset(int offsetHalfHours) {
     return buf;
 }
 
-std::string formatClockTime(int year, int month, int day, int hour, int minute,
-                            int offsetHalfHours) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:00", year, month, day, hour, minute);
-    return buf + formatOffset(offsetHalfHours);
+std::string formatLocalTime(int64_t utcSecondsSince1970, int offsetHalfHours) {
+    constexpr int64_t kSecondsPerHalfHour = 1800;
+    std::string local = formatUtc(utcSecondsSince1970 + offsetHalfHours * kSecondsPerHalfHour);
+    local.pop_back();  // the "Z"
+    return local + formatOffset(offsetHalfHours);
 }
 
 }  // namespace fmradio

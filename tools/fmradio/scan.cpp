@@ -42,7 +42,8 @@ bool scanBand(Radio &radio, std::FILE *progress, std::vector<ScannedStation> *fo
         found->push_back(visitStation(radio, waits));
         if (progress != nullptr) {
             const auto &s = found->back().data;
-            std::fprintf(progress, " %s\n", s.hasRds ? s.ps.c_str() : "(no RDS)");
+            std::fprintf(progress, " %s\n",
+                         s.hasRds ? (s.ps.empty() ? "-" : s.ps.c_str()) : "(no RDS)");
             std::fflush(progress);
         }
     }

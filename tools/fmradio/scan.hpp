@@ -8,6 +8,7 @@
 
 #include "options.hpp"
 #include "output.hpp"
+#include "radio.hpp"
 
 namespace fmradio {
 

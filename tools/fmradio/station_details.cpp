@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t kAllPsPlaces = 0xFF;
 constexpr int32_t kPtyNameLength = 16;  // the long display names
 constexpr int32_t kUnknown = -1;
+constexpr int kDiBits = 4;
 
 // The countries whose stations use RBDS: the USA, Canada and Mexico.
 bool northAmerican(const std::string &iso) {
@@ -27,6 +28,11 @@ std::optional<bool> flag(int32_t value) {
     return value != 0;
 }
 
+template <typename T, size_t N>
+size_t countOf(int32_t count, const T (&)[N]) {
+    return std::min<size_t>(static_cast<size_t>(count < 0 ? 0 : count), N);
+}
+
 std::string ptyNameOf(int pty, bool rbds) {
     RdsChar name[RDSEX_PTY_NAME_UNITS] = {};
     if (RdsExGetProgramTypeName(pty, rbds ? RDSEX_PTY_TABLE_RBDS : RDSEX_PTY_TABLE_RDS,
@@ -35,21 +41,42 @@ std::string ptyNameOf(int pty, bool rbds) {
     return unicodeToUtf8(name, RDSEX_PTY_NAME_UNITS);
 }
 
-// The texts: complete ones only, as the handset view's fields are.
-void readTexts(StationDetails *d) {
+// The name and the text: the confirmed ones, through the RDS character table. Until a text
+// is confirmed, the one being received stands in, marked partial.
+void readTexts(StationSnapshot *s) {
     RdsExTextInfo info{};
     RdsChar ps[RDSEX_PS_UNITS] = {};
     if (RdsExGetCompleteProgramServiceName(ps, RDSEX_PS_UNITS, &info) == 0 && info.complete)
-        d->ps = unicodeToUtf8(ps, RDSEX_PS_UNITS);
+        s->ps = unicodeToUtf8(ps, RDSEX_PS_UNITS);
     RdsChar rt[RDSEX_TEXT_UNITS] = {};
     if (RdsExGetCompleteRadioText(rt, RDSEX_TEXT_UNITS, &info) == 0 && info.complete)
-        d->radioText = unicodeToUtf8(rt, RDSEX_TEXT_UNITS);
+        s->radioText = unicodeToUtf8(rt, RDSEX_TEXT_UNITS);
+    if (s->radioText.empty() && RdsExGetRadioText(rt, RDSEX_TEXT_UNITS, &info) == 0) {
+        s->radioText = unicodeToUtf8(rt, RDSEX_TEXT_UNITS);
+        s->radioTextPartial = !s->radioText.empty();
+    }
     RdsChar ptyn[RDSEX_PTYN_UNITS] = {};
     if (RdsExGetPtyn(ptyn, RDSEX_PTYN_UNITS, &info) == 0 && info.complete)
-        d->ptyn = unicodeToUtf8(ptyn, RDSEX_PTYN_UNITS);  // all spaces: none
+        s->details.ptyn = unicodeToUtf8(ptyn, RDSEX_PTYN_UNITS);  // all spaces: none
 }
 
-void readStation(StationDetails *d, bool rbds) {
+// PI, flags and group types; false when the station has sent nothing yet.
+bool readStation(StationSnapshot *s) {
+    RdsExStation st{};
+    if (RdsExGetStation(&st) != 0) return false;
+    if (st.pi == kUnknown && st.groups == 0) return false;
+    s->pi = st.pi == kUnknown ? 0 : static_cast<uint32_t>(st.pi) & 0xFFFFu;
+    if (st.programType != kUnknown) s->pty = st.programType;
+    s->tp = flag(st.tp);
+    s->ta = flag(st.ta);
+    s->music = flag(st.musicSpeech);
+    if (st.decoderInfo != kUnknown)
+        for (int bit = 0; bit < kDiBits; ++bit) s->di[bit] = (st.decoderInfo >> bit) & 1;
+    s->groupTypes = st.groupTypesSeen;
+    return true;
+}
+
+void readCountry(StationDetails *d, bool rbds) {
     RdsExCountry country{};
     if (RdsExGetCountry(&country) == 0 && country.ecc != kUnknown) {
         d->country = Country{static_cast<uint8_t>(country.ecc),
@@ -68,11 +95,13 @@ void readStation(StationDetails *d, bool rbds) {
     }
 }
 
+// The complete list, or while none has completed the longest one collected: shown as such.
 void readAlternativeFrequencies(StationDetails *d) {
     RdsExAfList list{};
-    if (RdsExGetAlternativeFrequencies(&list) != 0 || !list.complete) return;
-    const auto count = static_cast<size_t>(list.count < 0 ? 0 : list.count);
-    d->afKHz.assign(list.kHz, list.kHz + std::min<size_t>(count, RDSEX_AF_CAPACITY));
+    if (RdsExGetAlternativeFrequencies(&list) != 0) return;
+    d->afKHz.assign(list.kHz, list.kHz + countOf(list.count, list.kHz));
+    d->afComplete = list.complete != 0 && !d->afKHz.empty();
+    if (d->afKHz.empty()) return;
     if (list.method == RDSEX_AF_METHOD_A) d->afMethod = 'A';
     if (list.method == RDSEX_AF_METHOD_B) d->afMethod = 'B';
 }
@@ -90,8 +119,9 @@ void readOtherNetworks(StationDetails *d) {
         if (n.programType != kUnknown) on.pty = n.programType;
         on.tp = flag(n.tp);
         on.ta = flag(n.ta);
-        const auto afs = static_cast<size_t>(n.afCount < 0 ? 0 : n.afCount);
-        on.afKHz.assign(n.afKHz, n.afKHz + std::min<size_t>(afs, RDSEX_EON_AF_CAPACITY));
+        on.afKHz.assign(n.afKHz, n.afKHz + countOf(n.afCount, n.afKHz));
+        for (size_t m = 0; m < countOf(n.mappedCount, n.mapped); ++m)
+            on.mapped.push_back({n.mapped[m].tunedKHz, n.mapped[m].otherKHz});
         d->otherNetworks.push_back(std::move(on));
     }
 }
@@ -101,8 +131,7 @@ void readRtPlus(StationDetails *d) {
     if (RdsExGetRtPlus(&rtPlus) != 0 || !rtPlus.announced) return;
     RtPlus r;
     r.running = flag(rtPlus.running);
-    const auto count = static_cast<size_t>(rtPlus.itemCount < 0 ? 0 : rtPlus.itemCount);
-    for (size_t i = 0; i < count && i < RDSEX_RTPLUS_ITEM_CAPACITY; ++i) {
+    for (size_t i = 0; i < countOf(rtPlus.itemCount, rtPlus.items); ++i) {
         const RdsExRtPlusItem &item = rtPlus.items[i];
         if (item.contentType == RDSEX_RTPLUS_ITEM_TITLE)
             r.title = unicodeToUtf8(item.text, RDSEX_TEXT_UNITS);
@@ -112,30 +141,37 @@ void readRtPlus(StationDetails *d) {
     d->rtPlus = std::move(r);
 }
 
-void readQualityAndClock(StationDetails *d) {
+void readQualityAndClock(StationSnapshot *s) {
+    StationDetails &d = s->details;
     RdsExBlockErrorRate rate{};
     if (RdsExGetBlockErrorRate(&rate) == 0 && rate.countedBlocks > 0)
-        d->blockErrorRate =
+        d.blockErrorRate =
             static_cast<double>(rate.erroredBlocks) / static_cast<double>(rate.countedBlocks);
     RdsExClockTime clock{};
     if (RdsExGetClockTime(&clock) == 0 && clock.valid) {
-        d->clockUtc = formatUtc(clock.utcSeconds);
-        d->clockOffset = formatOffset(clock.localOffset);
+        d.clockUtc = formatUtc(clock.utcSeconds);
+        d.clockOffset = formatOffset(clock.localOffset);
+        s->hasClock = true;
+        s->clockTime = formatLocalTime(clock.utcSeconds, clock.localOffset);
     }
 }
 
 }  // namespace
 
-StationDetails readStationDetails(bool rbds, int pty) {
-    StationDetails d;
-    readStation(&d, rbds);
-    d.ptyName = ptyNameOf(pty, d.rbds);
-    readTexts(&d);
-    readAlternativeFrequencies(&d);
-    readOtherNetworks(&d);
-    readRtPlus(&d);
-    readQualityAndClock(&d);
-    return d;
+StationSnapshot readStationSnapshot(uint32_t frequencyKHz, bool fresh, bool rbds) {
+    StationSnapshot s;
+    s.frequencyKHz = frequencyKHz;
+    // Until the new station's first group the view still holds the one tuned before.
+    if (!fresh || !readStation(&s)) return s;
+    s.hasRds = true;
+    readCountry(&s.details, rbds);
+    if (s.pty) s.details.ptyName = ptyNameOf(*s.pty, s.details.rbds);
+    readTexts(&s);
+    readAlternativeFrequencies(&s.details);
+    readOtherNetworks(&s.details);
+    readRtPlus(&s.details);
+    readQualityAndClock(&s);
+    return s;
 }
 
 }  // namespace fmradio

@@ -1,7 +1,8 @@
-// What tavrin's full decoder adds to a station beyond the handset's getters: Unicode names
-// and texts, country, programme type names, PTYN, alternative frequencies, other networks,
-// RadioText Plus, the block error rate and the clock in UTC. Every text is UTF-8, read
-// through the RDS character table.
+// What tavrin's full view holds of the tuned station, read through its getters: the confirmed
+// name and text, the station's flags, and what the full decoder adds beyond the handset's
+// getters (country, programme type names, PTYN, alternative frequencies, other networks,
+// RadioText Plus, the block error rate, the clock). Every text is UTF-8, read through the RDS
+// character table.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,13 @@ struct Country {
     std::string name;  // in English, "" likewise
 };
 
+// A frequency of the tuned network and the other network's frequency to go to from there.
+struct MappedFrequency {
+    uint32_t tunedKHz = 0;
+    uint32_t otherKHz = 0;
+    bool operator==(const MappedFrequency &) const = default;
+};
+
 // A station that this one tells about (EON, groups 14A and 14B).
 struct OtherNetwork {
     uint32_t pi = 0;
@@ -26,6 +34,7 @@ struct OtherNetwork {
     std::optional<bool> tp;
     std::optional<bool> ta;
     std::vector<uint32_t> afKHz;
+    std::vector<MappedFrequency> mapped;  // as the record holds them, in the order sent
 };
 
 // RadioText Plus: what the tags of the current radiotext mark.
@@ -37,11 +46,10 @@ struct RtPlus {
 
 struct StationDetails {
     bool rbds = false;            // read the North American way: PTY names, call letters
-    std::string ps;               // the last complete PS through the RDS character table
-    std::string radioText;        // the last complete radiotext, likewise
     std::string ptyName;          // the programme type's name in the table in use
     std::string ptyn;             // the programme type name the station sends, "" when none
-    std::vector<uint32_t> afKHz;  // the last complete AF list, in the order sent
+    std::vector<uint32_t> afKHz;  // the AF list, in the order sent
+    bool afComplete = false;      // the list reached the number its count code announced
     char afMethod = 0;            // 'A' or 'B' with a list
     std::optional<Country> country;
     std::string language;     // from group 1A, "" when not sent
@@ -53,9 +61,32 @@ struct StationDetails {
     std::string clockOffset;               // its local offset, "+02:00"
 };
 
-// Reads the full decoder's getters. rbds: read the North American way whatever the station
-// says; otherwise so when its country is the USA, Canada or Mexico. pty is the programme
-// type that the station's other fields show.
-StationDetails readStationDetails(bool rbds, int pty);
+// The station as the full view holds it. A flag or code the station has not sent yet is
+// nullopt.
+struct StationSnapshot {
+    uint32_t frequencyKHz = 0;
+    bool hasRds = false;  // a PI or a decoded group on this frequency
+    uint32_t pi = 0;
+    std::string ps;  // the confirmed programme service name, "" before the first
+    // The confirmed radiotext; until there is one, what has arrived of the current text, with
+    // radioTextPartial set.
+    std::string radioText;
+    bool radioTextPartial = false;
+    std::optional<int> pty;
+    std::optional<bool> tp;
+    std::optional<bool> ta;
+    std::optional<bool> music;
+    int di[4] = {0, 0, 0, 0};
+    uint32_t groupTypes = 0;  // bit (type * 2 + version) for each group type decoded
+    bool hasClock = false;
+    std::string clockTime;   // the local time, ISO 8601 with its offset
+    StationDetails details;  // what the full decoder adds
+};
+
+// Reads the station from the full view. fresh: the view holds the tuned frequency's own
+// station (its first group has arrived since the frequency changed); otherwise only the
+// frequency is filled in. rbds: read the North American way whatever the station says;
+// otherwise so when its country is the USA, Canada or Mexico.
+StationSnapshot readStationSnapshot(uint32_t frequencyKHz, bool fresh, bool rbds);
 
 }  // namespace fmradio
