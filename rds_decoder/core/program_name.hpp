@@ -1,6 +1,9 @@
-// The programme service name (groups 0A and 0B, block D), confirmed by repetition
-// (segmented_name.hpp) before it is published. Bytes stay raw here; readers convert them
-// through the RDS character table.
+// The programme service name (groups 0A and 0B, block D), confirmed before it is published:
+// by the repetition of its segments (segmented_name.hpp), or, for a text that scrolls through
+// the name a few characters a cycle, by its neighbours: a whole cycle whose characters the
+// cycle before and the cycle after repeat, shifted by the same one to four places, is a frame
+// of that text (announced a cycle late). Bytes stay raw here; readers convert them through
+// the RDS character table.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +40,20 @@ class ProgramName {
 
   private:
     void refreshSegments();
+    // At a segment 0: the cycle before it, when whole, as the latest of three frames; true
+    // when the middle one is confirmed by its neighbours and published.
+    bool endCycle();
+    bool publish(const uint8_t *name);
 
     SegmentedName<kSegments, 2> name_;
     int quorum_;
     View view_{};
+    // The cycle in progress (from a segment 0) and the whole cycles right before it.
+    uint8_t cycle_[kChars] = {};
+    uint8_t cycleSegments_ = 0;
+    bool cycleStarted_ = false;
+    uint8_t frames_[2][kChars] = {};  // [0] the earlier
+    int wholeFrames_ = 0;             // consecutive whole cycles held in frames_, 0..2
 };
 
 }  // namespace tavrin
