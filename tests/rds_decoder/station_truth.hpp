@@ -3,8 +3,11 @@
 //
 // A value counts as sent when the log holds a stretch in which every segment of it arrived at
 // least twice, always with the same characters and with nothing else at those addresses in
-// between. A block that passed the receiver's checks with wrong characters, a name changed in
-// mid-cycle (half old, half new) or a text changed without its A/B flag never hold that long.
+// between. A radiotext may have a segment that arrived once (its other arrivals lost) where
+// two thirds of its segments arrived twice and that segment did not open the stretch: a
+// corrupted block opens the stretch it starts, and the rest of that stretch arrives once. A block
+// that passed the receiver's checks with wrong characters, a name changed in mid-cycle (half old,
+// half new) or a text changed without its A/B flag never hold that long.
 #pragma once
 
 #include <capture_facts.hpp>
@@ -56,6 +59,7 @@ class StableValues {
             close();
             key_ = key;
         }
+        if (stretch_.empty()) opening_ = segment;
         auto &[heldChars, count] = stretch_[segment];
         heldChars = chars;
         ++count;
@@ -80,17 +84,23 @@ class StableValues {
         }
         std::string value;
         bool whole = true;
+        int twice = 0;
         for (int s = 0; s <= last && whole; ++s) {
             const auto held = stretch_.find(s);
-            whole = held != stretch_.end() && held->second.second >= 2;
-            if (whole) value += held->second.first;
+            whole = held != stretch_.end() &&
+                    (held->second.second >= 2 || (segments_ == 0 && s != opening_));
+            if (!whole) break;
+            twice += held->second.second >= 2;
+            value += held->second.first;
         }
+        whole = whole && 3 * twice >= 2 * (last + 1);
         if (whole) values_.insert(segments_ == 0 ? normalizedText(value) : value);
         stretch_.clear();
     }
 
     int segments_;
     int key_ = -1;
+    int opening_ = -1;  // the segment whose arrival opened the stretch
     std::map<int, std::pair<std::string, int>> stretch_;  // segment -> characters, arrivals
     std::set<std::string> values_;
 };
