@@ -30,6 +30,7 @@ bool RadioText::adopt(int abFlag, int version) {
     view_.started = 1;
     cycleSegments_ = 0;
     usedSegments_ = 0;
+    repeatedSegments_ = 0;
     lastCycleLength_ = -1;
     return dropped;
 }
@@ -42,11 +43,30 @@ bool RadioText::store(int position, uint8_t byte) {
     return changed;
 }
 
+bool RadioText::noteRepeat(int segment, int width, const uint8_t *bytes) {
+    const int position = width * segment;
+    const uint64_t positions = ((uint64_t{1} << width) - 1) << position;
+    const bool held = (view_.received & positions) == positions;
+    const bool same = held && std::memcmp(view_.bytes + position, bytes, width) == 0;
+    const auto bit = static_cast<uint16_t>(1u << segment);
+    const bool newly = same && (repeatedSegments_ & bit) == 0;
+    repeatedSegments_ = static_cast<uint16_t>(same ? repeatedSegments_ | bit : repeatedSegments_ & ~bit);
+    return newly;
+}
+
 bool RadioText::setComplete(int length) {
-    if (view_.hasComplete != 0 && view_.completeLength == length &&
-        view_.completeAbFlag == view_.abFlag && view_.completeVersion == view_.version &&
+    const bool sameFlag = view_.hasComplete != 0 && view_.completeAbFlag == view_.abFlag &&
+                          view_.completeVersion == view_.version;
+    if (sameFlag && view_.completeLength == length &&
         std::memcmp(view_.complete, view_.bytes, static_cast<size_t>(length)) == 0)
         return false;
+    if (sameFlag) {
+        const int width = charsPerSegment(view_.version);
+        for (int p = 0; p < length; ++p)
+            if (view_.bytes[p] != view_.complete[p] &&
+                (repeatedSegments_ & (1u << (p / width))) == 0)
+                return false;  // a changed segment seen once
+    }
     std::memset(view_.complete, 0, sizeof view_.complete);
     std::memcpy(view_.complete, view_.bytes, static_cast<size_t>(length));
     view_.completeLength = static_cast<uint8_t>(length);
@@ -97,6 +117,14 @@ bool RadioText::segment2A(int abFlag, int segment, uint16_t blockC, uint16_t blo
     bool changed = adopt(abFlag, 0);
     if (segment == 0) changed |= closeCycle();
     const int position = 4 * segment;
+    bool repeated = false;
+    if (cClean && dClean) {
+        const uint8_t bytes[4] = {static_cast<uint8_t>(highByte(blockC)),
+                                  static_cast<uint8_t>(lowByte(blockC)),
+                                  static_cast<uint8_t>(highByte(blockD)),
+                                  static_cast<uint8_t>(lowByte(blockD))};
+        repeated = noteRepeat(segment, 4, bytes);
+    }
     if (cClean) {
         changed |= store(position, static_cast<uint8_t>(highByte(blockC)));
         changed |= store(position + 1, static_cast<uint8_t>(lowByte(blockC)));
@@ -107,7 +135,7 @@ bool RadioText::segment2A(int abFlag, int segment, uint16_t blockC, uint16_t blo
     }
     usedSegments_ = static_cast<uint16_t>(usedSegments_ | 1u << segment);
     if (cClean && dClean) cycleSegments_ = static_cast<uint16_t>(cycleSegments_ | 1u << segment);
-    if (changed) changed |= checkComplete();
+    if (changed || repeated) changed |= checkComplete();
     return changed;
 }
 
@@ -116,11 +144,14 @@ bool RadioText::segment2B(int abFlag, int segment, uint16_t blockD) {
     bool changed = adopt(abFlag, 1);
     if (segment == 0) changed |= closeCycle();
     const int position = 2 * segment;
+    const uint8_t bytes[2] = {static_cast<uint8_t>(highByte(blockD)),
+                              static_cast<uint8_t>(lowByte(blockD))};
+    const bool repeated = noteRepeat(segment, 2, bytes);
     changed |= store(position, static_cast<uint8_t>(highByte(blockD)));
     changed |= store(position + 1, static_cast<uint8_t>(lowByte(blockD)));
     usedSegments_ = static_cast<uint16_t>(usedSegments_ | 1u << segment);
     cycleSegments_ = static_cast<uint16_t>(cycleSegments_ | 1u << segment);
-    if (changed) changed |= checkComplete();
+    if (changed || repeated) changed |= checkComplete();
     return changed;
 }
 

@@ -2,8 +2,10 @@
 // with a bit per position, and the last complete text. A text is complete when every position
 // before its end mark 0x0D arrived, when all positions arrived (64 from 2A, 32 from 2B), or,
 // for a shorter text without an end mark, when two cycles in a row (segment 0 up to the next
-// segment 0) brought every segment up to the highest one used, alike. Bytes stay raw here;
-// readers convert them through the RDS character table.
+// segment 0) brought every segment up to the highest one used, alike. A text under the same
+// A/B flag as the last complete one replaces it only when every segment it changes arrived
+// the same twice: without a flag change, that is a corrupted block as often as a new text.
+// Bytes stay raw here; readers convert them through the RDS character table.
 #pragma once
 
 #include <cstdint>
@@ -49,10 +51,14 @@ class RadioText {
     // Checks the end-mark and all-positions rules after a store.
     bool checkComplete();
     bool setComplete(int length);
+    // A whole segment received: notes whether it repeats what the text holds there; true
+    // when it newly does.
+    bool noteRepeat(int segment, int width, const uint8_t *bytes);
 
     View view_{};
     uint16_t cycleSegments_ = 0;  // segments received whole in the cycle in progress
     uint16_t usedSegments_ = 0;   // segments received since the text started
+    uint16_t repeatedSegments_ = 0;  // segments whose last two receptions were alike
     uint8_t lastCycle_[kChars] = {};
     int lastCycleLength_ = -1;  // bytes of the last whole cycle; -1 none
     uint32_t completeSerial_ = 0;

@@ -45,4 +45,9 @@ std::vector<std::u16string> stationNames(const fs::path &capture) {
     return facts != nullptr ? facts->names : std::vector<std::u16string>{};
 }
 
+std::vector<std::u16string> stationTexts(const fs::path &capture) {
+    const StationFacts *facts = factsFor(capture);
+    return facts != nullptr ? facts->texts : std::vector<std::u16string>{};
+}
+
 }  // namespace captures

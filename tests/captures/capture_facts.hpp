@@ -23,6 +23,9 @@ struct StationFacts {
     // The names the station sends, as far as the reception shows them; a station with an
     // RDS Spy report is held to the report's name instead.
     std::vector<std::u16string> names = {};
+    // Radiotexts the reception carries whole only once or with a damaged repeat (read off
+    // the log line by line: every segment arrived, none contradicted by a clean repeat).
+    std::vector<std::u16string> texts = {};
 };
 
 // From the capture collection's description and the RDS Spy reports of the Czech sessions;
@@ -41,7 +44,9 @@ inline const StationFacts kStations[] = {
     {.filePrefix = "CA_C954_",
      .pi = 0xC954,
      .names = {u"  JACK  ", u"  96.9  ", u"  969   ", u"You Take", u"   BY   ", u" Police ",
-               u"On JACK "}},
+               u"On JACK "},
+     // Segments 0-10 once (groups 17-117), 0-4 and 10 again.
+     .texts = {u"Every Breath You Take BY Police On JACK 969"}},
     {.filePrefix = "DE_D42A_", .pi = 0xD42A, .names = {u"104.6RTL"}},
     {.filePrefix = "DE_D314_", .pi = 0xD314, .names = {u"BR-KLASS"}},
     {.filePrefix = "AT_A540_", .pi = 0xA540, .names = {u"ANTENNE ", u"KAERNTEN"}},
@@ -53,7 +58,11 @@ inline const StationFacts kStations[] = {
     {.filePrefix = "FI_6403_", .pi = 0x6403, .names = {u"YLE HKI "}},
     {.filePrefix = "SE_EC02_", .pi = 0xEC02, .names = {u"SR P2   "}},
     {.filePrefix = "UK_C202_", .pi = 0xC202, .names = {u"BBC R2  "}},
-    {.filePrefix = "IT_5218_", .pi = 0x5218, .names = {u"RTL102.5"}},
+    {.filePrefix = "IT_5218_",
+     .pi = 0x5218,
+     .names = {u"RTL102.5"},
+     // Two passes (groups 1-195), each segment clean at least once.
+     .texts = {u"GENERAZIONE CERVELLINI con MARTINO MIGLI, GABRIELE SANZINI"}},
     {.filePrefix = "NL_8201_", .pi = 0x8201, .names = {u"NPO R1  ", u"R1 NOS  "}},
     {.filePrefix = "FR_FE37_", .pi = 0xFE37, .names = {u"LATINA  "}},
     {.filePrefix = "AU_3101_", .pi = 0x3101, .names = {u"The Fox "}},
@@ -73,5 +82,7 @@ std::optional<rdslog::SpyReport> reportFor(const std::filesystem::path &capture,
 // The whole names the station may be announced with: its report's name where it has a
 // report, else the names listed in its facts.
 std::vector<std::u16string> stationNames(const std::filesystem::path &capture);
+// The radiotexts listed for a reception (StationFacts::texts); empty for the others.
+std::vector<std::u16string> stationTexts(const std::filesystem::path &capture);
 
 }  // namespace captures

@@ -3,6 +3,8 @@
 // by the truth its whole clean log gives (station_truth.hpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <capture_facts.hpp>
 #include <filesystem>
 #include <group_log.hpp>
@@ -72,9 +74,14 @@ class CaptureTruthTest : public ::testing::Test {
     // checking after each group what both views publish.
     static Offences replay(const rdslog::GroupLog &log, const StationTruth &truth, Damage damage) {
         std::set<std::u16string> names, texts, ptyns;
-        for (const std::string &n : truth.names) names.insert(unicodeOf(n));
+        // In a name 0x0D is a character like any other, shown as a space; it ends only texts.
+        const auto nameOf = [](std::string bytes) {
+            std::replace(bytes.begin(), bytes.end(), '\r', ' ');
+            return unicodeOf(bytes);
+        };
+        for (const std::string &n : truth.names) names.insert(nameOf(n));
         for (const std::string &t : truth.texts) texts.insert(withoutTrailingSpaces(unicodeOf(t)));
-        for (const std::string &p : truth.ptyns) ptyns.insert(unicodeOf(p));
+        for (const std::string &p : truth.ptyns) ptyns.insert(nameOf(p));
         std::set<LocalDate> dates;
         for (const auto &[utc, offset] : truth.clocks) dates.insert(localDateOf(utc, offset));
 

@@ -148,6 +148,8 @@ inline StationTruth deriveTruth(const rdslog::GroupLog &log, const std::filesyst
     for (const std::u16string &listed : captures::stationNames(file))
         truth.names.insert(bytesOf(listed));
     truth.texts = texts.values();
+    for (const std::u16string &listed : captures::stationTexts(file))
+        truth.texts.insert(bytesOf(listed));
     truth.ptyns = ptyns.values();
     return truth;
 }
