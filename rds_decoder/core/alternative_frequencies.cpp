@@ -18,11 +18,11 @@ bool isCount(uint8_t code) {
 }
 
 bool isFrequency(uint8_t code) {
-    return rds::decodeAfCode(code, false).kind == rds::AfCodeKind::Frequency;
+    return rds::decodeVhfAfCode(code).kind == rds::AfCodeKind::Frequency;
 }
 
 uint32_t vhfKHz(uint8_t code) {
-    return rds::decodeAfCode(code, false).kHz;
+    return rds::decodeVhfAfCode(code).kHz;
 }
 
 int members(uint32_t bits) {
@@ -168,7 +168,7 @@ void AlternativeFrequencies::addCode(uint8_t code) {
         lfMfNext_ = true;  // the pair (250, code) is one entry
         return;
     } else {
-        const rds::AfCode af = rds::decodeAfCode(code, false);
+        const rds::AfCode af = rds::decodeVhfAfCode(code);
         if (af.kind != rds::AfCodeKind::Frequency) return;  // filler and unassigned: nothing
         kHz = af.kHz;
     }

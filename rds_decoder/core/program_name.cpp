@@ -4,15 +4,17 @@
 
 namespace tavrin {
 
-void ProgramName::refreshSegments() {
-    const uint32_t repeated = name_.repeatedSegments();
-    uint8_t received = 0;
-    for (int s = 0; s < kSegments; ++s) {
-        if ((repeated & (1u << s)) == 0) continue;
-        std::memcpy(view_.bytes + 2 * s, name_.segmentBytes(s), 2);
-        received = static_cast<uint8_t>(received | 3u << (2 * s));
-    }
-    view_.received = static_cast<uint8_t>(view_.received | received);
+bool ProgramName::refreshSegment(int segment) {
+    if ((name_.repeatedSegments() & (1u << segment)) == 0) return false;
+    const uint8_t *bytes = name_.segmentBytes(segment);
+    uint8_t *shown = view_.bytes + 2 * segment;
+    const auto positions = static_cast<uint8_t>(3u << (2 * segment));
+    if ((view_.received & positions) == positions && shown[0] == bytes[0] && shown[1] == bytes[1])
+        return false;
+    shown[0] = bytes[0];
+    shown[1] = bytes[1];
+    view_.received = static_cast<uint8_t>(view_.received | positions);
+    return true;
 }
 
 namespace {
@@ -57,7 +59,6 @@ bool ProgramName::endCycle() {
 
 bool ProgramName::segment(int segment, uint8_t first, uint8_t second, bool *confirmed) {
     if (segment < 0 || segment >= kSegments) return false;
-    const View before = view_;
     bool changedName = false;
     if (segment == 0) {
         changedName = endCycle();
@@ -69,9 +70,9 @@ bool ProgramName::segment(int segment, uint8_t first, uint8_t second, bool *conf
 
     const uint8_t bytes[2] = {first, second};
     if (name_.receive(segment, bytes)) changedName = publish(name_.name()) || changedName;
-    refreshSegments();
+    const bool shown = refreshSegment(segment);
     if (confirmed != nullptr) *confirmed = changedName;
-    return std::memcmp(&before, &view_, sizeof view_) != 0;
+    return changedName || shown;
 }
 
 bool ProgramName::offer(const uint8_t (&name)[kChars]) {

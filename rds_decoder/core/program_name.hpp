@@ -39,7 +39,8 @@ class ProgramName {
     const View &view() const { return view_; }
 
   private:
-    void refreshSegments();
+    // Shows segment's bytes once they repeated; true when that changed the view.
+    bool refreshSegment(int segment);
     // At a segment 0: the cycle before it, when whole, as the latest of three frames; true
     // when the middle one is confirmed by its neighbours and published.
     bool endCycle();

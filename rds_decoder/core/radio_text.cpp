@@ -31,6 +31,7 @@ bool RadioText::adopt(int abFlag, int version) {
     cycleSegments_ = 0;
     usedSegments_ = 0;
     repeatedSegments_ = 0;
+    endMarks_ = 0;
     lastCycleLength_ = -1;
     return dropped;
 }
@@ -40,6 +41,7 @@ bool RadioText::store(int position, uint8_t byte) {
     const bool changed = (view_.received & bit) == 0 || view_.bytes[position] != byte;
     view_.bytes[position] = byte;
     view_.received |= bit;
+    endMarks_ = byte == kEndMark ? endMarks_ | bit : endMarks_ & ~bit;
     return changed;
 }
 
@@ -79,11 +81,13 @@ bool RadioText::setComplete(int length) {
 
 bool RadioText::checkComplete() {
     const int positions = positionsOf(view_.version);
-    for (int p = 0; p < positions; ++p) {
-        if ((view_.received & (uint64_t{1} << p)) == 0) return false;  // a gap before any end
-        if (view_.bytes[p] == kEndMark) return setComplete(p);
-    }
-    return setComplete(positions);
+    const uint64_t all = positions == kChars ? ~uint64_t{0} : (uint64_t{1} << positions) - 1;
+    const uint64_t marks = endMarks_ & all;
+    // Up to the first end mark, or all positions, with no gap before.
+    const int end = marks != 0 ? std::countr_zero(marks) : positions;
+    const uint64_t wanted = end == kChars ? ~uint64_t{0} : (uint64_t{1} << end) - 1;
+    if ((view_.received & wanted) != wanted) return false;
+    return setComplete(end);
 }
 
 bool RadioText::closeCycle() {

@@ -59,6 +59,7 @@ class RadioText {
     uint16_t cycleSegments_ = 0;  // segments received whole in the cycle in progress
     uint16_t usedSegments_ = 0;   // segments received since the text started
     uint16_t repeatedSegments_ = 0;  // segments whose last two receptions were alike
+    uint64_t endMarks_ = 0;          // bit p: position p holds the end mark
     uint8_t lastCycle_[kChars] = {};
     int lastCycleLength_ = -1;  // bytes of the last whole cycle; -1 none
     uint32_t completeSerial_ = 0;

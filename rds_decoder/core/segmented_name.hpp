@@ -11,7 +11,9 @@
 // - enough segments were repeated: `firstQuorum` of them for the station's first name,
 //   every one for a later name. A first name whose other segments arrived once each comes a
 //   few groups after the lower bound instead of a whole cycle later; a station that changes
-//   its name is held to the full rule, since that is where mixed names come from.
+//   its name is held to the full rule, since that is where mixed names come from;
+// - a segment received once lies between the repetitions of the others: one received before
+//   them may be of the name before, one after them of the next.
 #pragma once
 
 #include <cstdint>
@@ -33,10 +35,12 @@ class SegmentedName {
         Slot &slot = slots_[segment];
         if (slot.kind == Kind::None) {
             slot.kind = Kind::Single;
+            slot.since = now;
         } else if (std::memcmp(slot.bytes, bytes, Width) == 0) {
             slot.kind = Kind::Repeated;
         } else {
             slot.kind = Kind::Changed;
+            slot.since = now;
             lastChange_ = now;
         }
         std::memcpy(slot.bytes, bytes, Width);
@@ -72,17 +76,28 @@ class SegmentedName {
     struct Slot {
         uint8_t bytes[Width] = {};
         Kind kind = Kind::None;
-        uint32_t at = 0;
+        uint32_t at = 0;     // the last reception
+        uint32_t since = 0;  // the first reception of the value held
     };
 
     bool publishIfConfirmed() {
         int repeated = 0;
+        uint32_t verifiedSince = UINT32_MAX, verifiedUntil = 0;
         for (const Slot &slot : slots_) {
             if (slot.kind == Kind::None || slot.kind == Kind::Changed) return false;
             if (slot.at < lastChange_) return false;
-            if (slot.kind == Kind::Repeated) ++repeated;
+            if (slot.kind == Kind::Repeated) {
+                ++repeated;
+                verifiedSince = slot.since < verifiedSince ? slot.since : verifiedSince;
+                verifiedUntil = slot.at > verifiedUntil ? slot.at : verifiedUntil;
+            }
         }
         if (repeated < (ownName_ ? Segments : firstQuorum_)) return false;
+        // A segment received once counts only between the repetitions of the others: before
+        // them it may be of the name before, after them of the next one.
+        for (const Slot &slot : slots_)
+            if (slot.kind == Kind::Single && (slot.at < verifiedSince || slot.at > verifiedUntil))
+                return false;
         uint8_t candidate[kChars];
         for (int s = 0; s < Segments; ++s)
             std::memcpy(candidate + s * Width, slots_[s].bytes, Width);

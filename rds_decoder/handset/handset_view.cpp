@@ -70,8 +70,6 @@ void copyValues(RdsState &s, const StationDecoder &d) {
 }  // namespace
 
 void printGroupType(uint16_t blockB) {
-    if (!platform::debuggerAttached()) [[likely]]
-        return;
     static const GroupTypeLines lines;
     debugPrintLine(lines[::rds::layout::kGroupCode.in(blockB)]);
 }

@@ -9,7 +9,8 @@ namespace tavrin {
 
 class StationDecoder;
 
-// "GroupType=%d%s\r\n" for a group with this block B, when a debugger listens.
+// "GroupType=%d%s\r\n" for a group with this block B; the caller asks whether a debugger
+// listens.
 void printGroupType(uint16_t blockB);
 
 // Copies the decoder's values into the handset state and announces `events`

@@ -1,5 +1,6 @@
 #include "station_events.hpp"
 
+#include <platform.hpp>
 #include <type_traits>
 
 #include "full_view.hpp"
@@ -26,17 +27,21 @@ Pipeline &pipeline() {
     return p;
 }
 
+// The sections the handset view copies from; the others change nothing it shows.
+constexpr uint32_t kHandsetSections = StationDecoder::kStation | StationDecoder::kNames |
+                                      StationDecoder::kRadioText | StationDecoder::kClock;
+
 void bringViewsUp(Pipeline &p) {
     const uint32_t changed = p.decoder.takeChanges();
     if (changed == 0 && p.events == 0) return;
     publishFullView(p.decoder, changed);
     const uint32_t events = p.events;
     p.events = 0;
-    updateHandsetView(p.decoder, events);
+    if ((changed & kHandsetSections) != 0 || events != 0) updateHandsetView(p.decoder, events);
 }
 
-void decodeOne(Pipeline &p, const RdsGroupRecord &g) {
-    printGroupType(g.blockB);
+void decodeOne(Pipeline &p, const RdsGroupRecord &g, bool debugger) {
+    if (debugger) printGroupType(g.blockB);
     p.decoder.decode(g.blockA, g.blockB, g.blockC, g.blockD, g.errorFlags);
     p.events |= p.decoder.events();
     if ((p.decoder.events() & kAnnouncing) != 0) bringViewsUp(p);
@@ -53,7 +58,9 @@ void onFrequencyChange(uint32_t frequency, uint32_t reason) {
 void onGroupBatch(const RdsGroupRecord *groups, uint32_t count) {
     if (groups == nullptr) return;
     Pipeline &p = pipeline();
-    for (uint32_t i = 0; i < count; ++i) decodeOne(p, groups[i]);
+    // Asked once a batch: a debugger that attaches in mid-batch sees the next one's lines.
+    const bool debugger = platform::debuggerAttached();
+    for (uint32_t i = 0; i < count; ++i) decodeOne(p, groups[i], debugger);
     bringViewsUp(p);
 }
 

@@ -23,4 +23,18 @@ struct AfCode {
 // 0 and 136..255 are not defined there and give NotAssigned.
 AfCode decodeAfCode(uint8_t code, bool lfMf);
 
+// The VHF meaning alone, inline: the decoders ask it of every code of every list.
+constexpr AfCode decodeVhfAfCode(uint8_t code) {
+    constexpr uint8_t kLastVhf = 204, kFiller = 205, kNoAfs = 224, kMostAfs = 249,
+                      kLfMfFollows = 250;
+    constexpr uint32_t kVhfBaseKHz = 87500, kVhfStepKHz = 100;
+    if (code == 0) return {AfCodeKind::NotUsed, 0, 0};
+    if (code <= kLastVhf) return {AfCodeKind::Frequency, kVhfBaseKHz + kVhfStepKHz * code, 0};
+    if (code == kFiller) return {AfCodeKind::Filler, 0, 0};
+    if (code >= kNoAfs && code <= kMostAfs)
+        return {AfCodeKind::Count, 0, static_cast<uint8_t>(code - kNoAfs)};
+    if (code == kLfMfFollows) return {AfCodeKind::LfMfFollows, 0, 0};
+    return {AfCodeKind::NotAssigned, 0, 0};
+}
+
 }  // namespace tavrin::rds
