@@ -45,8 +45,8 @@ bool ProgramName::endCycle() {
     bool published = false;
     if (wholeFrames_ == 2) {
         const uint8_t *before = frames_[0], *frame = frames_[1];
-        const bool moving = std::memcmp(before, frame, kChars) != 0 &&
-                            std::memcmp(frame, cycle_, kChars) != 0;
+        const bool moving =
+            std::memcmp(before, frame, kChars) != 0 && std::memcmp(frame, cycle_, kChars) != 0;
         for (int shift = 1; moving && !published && shift <= kLongestShift; ++shift)
             if (shiftedBy(before, frame, shift) && shiftedBy(frame, cycle_, shift))
                 published = publish(frame);

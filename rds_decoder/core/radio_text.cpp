@@ -52,7 +52,8 @@ bool RadioText::noteRepeat(int segment, int width, const uint8_t *bytes) {
     const bool same = held && std::memcmp(view_.bytes + position, bytes, width) == 0;
     const auto bit = static_cast<uint16_t>(1u << segment);
     const bool newly = same && (repeatedSegments_ & bit) == 0;
-    repeatedSegments_ = static_cast<uint16_t>(same ? repeatedSegments_ | bit : repeatedSegments_ & ~bit);
+    repeatedSegments_ =
+        static_cast<uint16_t>(same ? repeatedSegments_ | bit : repeatedSegments_ & ~bit);
     return newly;
 }
 
@@ -123,10 +124,9 @@ bool RadioText::segment2A(int abFlag, int segment, uint16_t blockC, uint16_t blo
     const int position = 4 * segment;
     bool repeated = false;
     if (cClean && dClean) {
-        const uint8_t bytes[4] = {static_cast<uint8_t>(highByte(blockC)),
-                                  static_cast<uint8_t>(lowByte(blockC)),
-                                  static_cast<uint8_t>(highByte(blockD)),
-                                  static_cast<uint8_t>(lowByte(blockD))};
+        const uint8_t bytes[4] = {
+            static_cast<uint8_t>(highByte(blockC)), static_cast<uint8_t>(lowByte(blockC)),
+            static_cast<uint8_t>(highByte(blockD)), static_cast<uint8_t>(lowByte(blockD))};
         repeated = noteRepeat(segment, 4, bytes);
     }
     if (cClean) {

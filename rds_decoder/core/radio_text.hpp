@@ -56,8 +56,8 @@ class RadioText {
     bool noteRepeat(int segment, int width, const uint8_t *bytes);
 
     View view_{};
-    uint16_t cycleSegments_ = 0;  // segments received whole in the cycle in progress
-    uint16_t usedSegments_ = 0;   // segments received since the text started
+    uint16_t cycleSegments_ = 0;     // segments received whole in the cycle in progress
+    uint16_t usedSegments_ = 0;      // segments received since the text started
     uint16_t repeatedSegments_ = 0;  // segments whose last two receptions were alike
     uint64_t endMarks_ = 0;          // bit p: position p holds the end mark
     uint8_t lastCycle_[kChars] = {};

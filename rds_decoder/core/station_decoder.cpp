@@ -1,10 +1,10 @@
 #include "station_decoder.hpp"
 
-#include <rds_group_layout.hpp>
 #include <selvor.h>
 
 #include <algorithm>
 #include <iterator>
+#include <rds_group_layout.hpp>
 
 #include "reference_tables.hpp"
 #include "station_memory.hpp"
@@ -282,8 +282,8 @@ void StationDecoder::group10A(const Parsed &g) {
 // RT+ reads the A/B flag of 2A/2B, its announcement in 3A and the group that carries it.
 void StationDecoder::rtPlusGroups(const Parsed &g) {
     rds::RtPlus &rtPlus = rtPlus_;
-    const bool rtPlusGroup = g.type == 2 || g.type == 3 ||
-                             (rtPlus.announced() && g.groupCode == rtPlus.groupCode());
+    const bool rtPlusGroup =
+        g.type == 2 || g.type == 3 || (rtPlus.announced() && g.groupCode == rtPlus.groupCode());
     if (rtPlusGroup) {
         // Readers see the announcement, the two bits and the items, not the tags: a group
         // that only repeats or rotates tags publishes nothing.

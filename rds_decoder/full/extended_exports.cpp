@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "full_view.hpp"
-#include "station_memory.hpp"
 #include "reference_tables.hpp"
+#include "station_memory.hpp"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "handset_view.hpp"
 
-#include <rds_group_layout.hpp>
 #include <tavrin.h>
+
+#include <rds_group_layout.hpp>
 
 #include "clock_time.hpp"
 #include "debug_print.hpp"

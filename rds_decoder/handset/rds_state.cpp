@@ -34,9 +34,9 @@ void clearHandsetState() {
     for (CharField &c : s.radioText) c.set(0);
     for (CharField &c : s.psName) c.set(0);
     for (IntField &f : s.decoderInfo) f.set(0);
-    for (IntField *f : {&s.currentFrequency, &s.piCountry, &s.piArea, &s.piReference,
-                        &s.programType, &s.trafficFlags, &s.musicSpeech, &s.seen14A, &s.seen8A,
-                        &s.seen4A, &s.stationPending})
+    for (IntField *f :
+         {&s.currentFrequency, &s.piCountry, &s.piArea, &s.piReference, &s.programType,
+          &s.trafficFlags, &s.musicSpeech, &s.seen14A, &s.seen8A, &s.seen4A, &s.stationPending})
         f->set(0);
     forgetDate(s);
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <capture_facts.hpp>
 #include <filesystem>
 #include <group_log.hpp>

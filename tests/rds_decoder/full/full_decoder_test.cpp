@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
     Groups0, ProgramNameTest,
     ::testing::Values(
         NameCase{"one cycle confirms nothing", nameSegments("ABCDEFGH", {0, 1, 2, 3}), u"", u""},
-        NameCase{"two segments repeated", nameSegments("ABCDEFGH", {0, 1, 2, 3, 0, 1}),
-                 u"ABCD    ", u"ABCDEFGH"},
+        NameCase{"two segments repeated", nameSegments("ABCDEFGH", {0, 1, 2, 3, 0, 1}), u"ABCD    ",
+                 u"ABCDEFGH"},
         NameCase{"any order", nameSegments("ABCDEFGH", {0, 2, 3, 1, 0, 2}), u"AB  EF  ",
                  u"ABCDEFGH"},
         NameCase{"a segment received once after the repeated ones waits",
@@ -723,7 +723,7 @@ TEST_F(FullViewTest, CountryAndLanguageComeFromTheTables) {
     EXPECT_EQ(language.code, 0x2D);
     EXPECT_STREQ(language.name, "");
     feed(withPi(anyGroup(1, 0, 0, 0x3080, 0), 0x2205));  // above 0x7F: no language at all,
-    ASSERT_EQ(RdsExGetLanguage(&language), 0);        // the station's stays
+    ASSERT_EQ(RdsExGetLanguage(&language), 0);           // the station's stays
     EXPECT_EQ(language.code, 0x2D);
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "decoder_fixture.hpp"
-#include "station_events.hpp"
 #include "rds_groups.hpp"
 #include "station_events.hpp"
 

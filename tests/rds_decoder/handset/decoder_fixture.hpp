@@ -12,9 +12,9 @@
 #include <utf16_format.hpp>
 #include <vector>
 
-#include "station_events.hpp"
 #include "rds_groups.hpp"
 #include "rds_state.hpp"
+#include "station_events.hpp"
 
 namespace rdstest {
 

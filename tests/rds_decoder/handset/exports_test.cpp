@@ -35,7 +35,8 @@ TEST_F(ExportsTest, BeforeAnyDataEverythingReadsZeroOrEmpty) {
 
 TEST_F(ExportsTest, IntegerGettersWriteTheirOutputsInOrder) {
     // Two groups that agree: what the decoder takes as the station's.
-    for (int i = 0; i < 2; ++i) decode(group0A(0, 0, {.tp = 1, .pty = 7, .ta = 0, .ms = 1}, 0x5A3C));
+    for (int i = 0; i < 2; ++i)
+        decode(group0A(0, 0, {.tp = 1, .pty = 7, .ta = 0, .ms = 1}, 0x5A3C));
     int32_t out[9];
     std::fill(std::begin(out), std::end(out), -99);
     EXPECT_EQ(RdsGetPI(&out[0], &out[1], &out[2], &out[3], &out[4], &out[5]), 0);

@@ -101,8 +101,8 @@ TEST_P(PsNameTest, OnlyConfirmedNamesShowAndEachNewOneIsAnnounced) {
     if (withCallback) RdsRegisterCallback(recordingCallback);
     int step = 0;
     for (const PsStep &s : kPsSteps) {
-        SCOPED_TRACE(testing::Message() << "step " << step++ << " segment " << s.segment << " "
-                                        << s.chars);
+        SCOPED_TRACE(testing::Message()
+                     << "step " << step++ << " segment " << s.segment << " " << s.chars);
         const size_t before = callbackRecords().size();
         decode(group0A(s.segment, chars2(s.chars[0], s.chars[1])), s.errorFlags);
         EXPECT_EQ(psName(), s.visible);
@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutCallback, PsNameTest, ::testing::Bool());
 TEST_F(DecoderTest, ScrollingNameShowsEachFrameThatRepeats) {
     RdsRegisterCallback(recordingCallback);
     // Frames held for two cycles each are confirmed one by one; a frame sent once is not.
-    for (const char *frame : {"NEWS AT ", "NEWS AT ", "TEN     ", "ONCE    ", "SPORT   ", "SPORT   "})
+    for (const char *frame :
+         {"NEWS AT ", "NEWS AT ", "TEN     ", "ONCE    ", "SPORT   ", "SPORT   "})
         sendCycle(frame);
     sendCycle("SPORT   ");
     EXPECT_THAT(announcedNames(), ElementsAre(u"NEWS AT ", u"SPORT   "));
@@ -256,10 +257,10 @@ TEST_F(DecoderTest, VersionBStationIsDecoded) {
 
 TEST_F(DecoderTest, OnlyPlausibleClockTimesAreDecoded) {
     RdsRegisterCallback(recordingCallback);
-    decode(group4A(59000, 28, 10, 6));  // hour 28
-    decode(group4A(59000, 10, 61, 6));  // minute 61
-    decode(group4A(59000, 10, 10, 31)); // offset 15.5 h is the last plausible one...
-    EXPECT_EQ(dateInfo().hour, 1);     // 10:10 UTC + 15:30 = 01:40 the next day
+    decode(group4A(59000, 28, 10, 6));   // hour 28
+    decode(group4A(59000, 10, 61, 6));   // minute 61
+    decode(group4A(59000, 10, 10, 31));  // offset 15.5 h is the last plausible one...
+    EXPECT_EQ(dateInfo().hour, 1);       // 10:10 UTC + 15:30 = 01:40 the next day
     decode(group4A(59000, 10, 20, 0), RDS_BLOCK_D_ERRORED);
     EXPECT_EQ(dateInfo().minute, 40);
     EXPECT_THAT(callbackCodes(), ElementsAre(RdsCbClockTime));
@@ -269,7 +270,8 @@ TEST_F(DecoderTest, OnlyPlausibleClockTimesAreDecoded) {
 TEST_F(DecoderTest, ClockTimeGivesLocalDateAndTheDateLine) {
     decode(group4A(45218, 14, 30, 2));
     EXPECT_EQ(dateInfo(), (DateInfo{2, 15, 30, 1982, 9, 6, 1, 36, 1982}));
-    EXPECT_THAT(lines, ElementsAre(u"GroupType=4A\r\n", u"Date: Mo 06.09.1982 15:30, Week 36/1982\r\n"));
+    EXPECT_THAT(lines,
+                ElementsAre(u"GroupType=4A\r\n", u"Date: Mo 06.09.1982 15:30, Week 36/1982\r\n"));
 }
 
 // --- group types, debug lines, the callback --------------------------------------------------

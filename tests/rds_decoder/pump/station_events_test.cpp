@@ -1,5 +1,4 @@
 #include "station_events.hpp"
-#include "station_memory.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "decoder_fixture.hpp"
+#include "station_memory.hpp"
 
 namespace rdstest {
 namespace {
