@@ -33,7 +33,8 @@
  * clock time to the platform's debugger output (PlatformAttachDebugger, fm_platform.h),
  * on the pump thread.
  *
- * Strings are UTF-16 code units; each RDS character is its byte value widened to 16 bits.
+ * Strings are UTF-16 code units; each RDS character is its byte value widened to 16 bits
+ * (tavrin_extended.h gives the same texts through the RDS character table).
  * They are copied into the caller's buffers: tavrin hands out no memory of its own.
  */
 #ifndef TAVRIN_H
@@ -62,37 +63,35 @@ typedef uint16_t RdsChar;
 
 /* Callback codes. The callback may read the getters; what they show during the call:
  *
- * RdsCbPsName: a PS cycle (segment 0 to the next segment 0) brought all four segments, in
- * any order and with clean characters, on the current frequency, and its eight characters
- * repeat those of the previous such cycle (a corrupted block that passed the receiver's
- * checks, or a name changed in mid-cycle, makes one whole cycle that the next does not
- * repeat); RdsGetPSname reads those eight characters. A name that changes at every cycle
- * (a scrolling PS) is announced one cycle late: a whole cycle between two other whole
- * cycles, all three different, when it has no segment in common with one of them. Outside
- * callbacks the name grows as segments arrive: it ends after the latest segment (two
- * characters at segment 0, eight once segments 0 to 3 arrived in order).
+ * tavrin decodes every group once, into one state that this handset view and the full view
+ * (tavrin_extended.h, whose top comment gives the rules) both read: the getters here show
+ * only confirmed values, the same ones as the full view, each RDS character as its byte.
  *
- * RdsCbRadioText: the radiotext is complete and about to be cleared (at every second start
- * of its cycle, or when the text A/B flag changes); RdsGetTxt reads the whole text: every
- * segment from 0 up to the one holding the end mark 0x0D, or without one, up to the highest
- * segment the station used for the text since its last A/B change. Segments of the two
- * cycles before a clearing complete each other; a repeated segment 0 starts no cycle. A text
- * with a gap is cleared without this code, and an empty text is never announced. Outside
- * callbacks the text ends after the latest segment, and reads empty after a clearing until
- * segment 0 arrives.
+ * RdsCbPsName: a programme service name is newly confirmed (its segments repeated on air,
+ * or the station was heard before and its name is remembered); RdsGetPSname reads it, during
+ * the callback and after, until another is confirmed. A station that keeps its name
+ * announces it once.
+ *
+ * RdsCbRadioText: a radiotext is newly complete: every position up to its end mark 0x0D, or
+ * all 64 (32 from 2B), or the same shorter text in two cycles alike; under an unchanged A/B
+ * flag, every segment it changes arrived the same twice. RdsGetTxt reads it, during the
+ * callback and after, until the next complete text. A text cut short by an A/B change is
+ * never announced.
+ *
+ * RdsCbClockTime: a plausible clock time (hour 0..23, minute 0..59, offset within 15.5 hours,
+ * a date from 1900-03-01 to 2100-02-28) was decoded; RdsGetDate reads its local date.
  *
  * A frequency change keeps every decoded value readable until the new station's first group
  * arrives; that group clears them all (PS, radiotext, PI, PTY, traffic flags, M/S, DI, clock
  * time and date), so that no value ever mixes two stations and nothing of the old station is
  * announced on the new frequency.
  *
- * Only blocks received without error are decoded: block A gives the PI, block B the group
- * type and its fields, blocks C and D the characters and the clock time. A group whose
- * block B is errored changes nothing, and a segment with an errored character block does not
- * count toward a whole name or text. */
-#define RdsCbPsName 2         /* a whole, repeated PS cycle; the PS reads it */
-#define RdsCbRadioText 3      /* a whole radiotext; the text reads it, then is cleared */
-#define RdsCbClockTime 4      /* clock time and date were decoded and stored */
+ * Only blocks received without error are decoded, and nothing from a group whose PI is not
+ * the station's (tavrin_extended.h). PI, PTY, TP, TA, M/S and each DI bit change only when
+ * two groups agree; version B groups (0B, 2B) count like version A ones. */
+#define RdsCbPsName 2         /* a newly confirmed PS; the PS reads it */
+#define RdsCbRadioText 3      /* a new complete radiotext; the text reads it */
+#define RdsCbClockTime 4      /* a plausible clock time and date were decoded and stored */
 #define RdsCbFrequencyBase 10 /* 10 + reason: the frequency changed (selvor.h reasons) */
 
 /* Buffer sizes, in 16-bit units, including the terminator. */
@@ -141,12 +140,14 @@ TAVRIN_API void *RdsInit(void);
  * forgotten all the same). */
 TAVRIN_API int32_t RdsExit(void);
 
-/* Copies the programme service name with its terminator into name (RDS_PS_UNITS); nothing
- * after the terminator is written. Returns 0, or -1 when name is NULL (nothing is written). */
+/* Copies the confirmed programme service name with its terminator into name (RDS_PS_UNITS);
+ * empty before the station's first. A byte 0x00 in the name ends the copy there; nothing after
+ * the terminator is written. Returns 0, or -1 when name is NULL (nothing is written). */
 TAVRIN_API int32_t RdsGetPSname(RdsChar *name);
 
-/* Copies the radiotext with its terminator into text (RDS_TEXT_UNITS); nothing after the
- * terminator is written. Returns 0, or -1 when text is NULL (nothing is written). */
+/* Copies the last complete radiotext (without its end mark) with its terminator into text
+ * (RDS_TEXT_UNITS); empty before the station's first. Nothing after the terminator is
+ * written. Returns 0, or -1 when text is NULL (nothing is written). */
 TAVRIN_API int32_t RdsGetTxt(RdsChar *text);
 
 /* For the integer getters below, a NULL output is skipped and the others are still written,
@@ -154,11 +155,13 @@ TAVRIN_API int32_t RdsGetTxt(RdsChar *text);
  * at 0; a new station's first group sets them back to 0 before it is decoded. */
 
 /* Programme identification: country (0..15), area (0..15), reference (0..255), traffic flags
- * (TP x 2 + TA), programme type (0..31), music/speech (1 music). Returns 0. */
+ * (TP x 2 + TA), programme type (0..31), music/speech (1 music), each as confirmed (0 before).
+ * Returns 0. */
 TAVRIN_API int32_t RdsGetPI(int32_t *country, int32_t *area, int32_t *reference,
                             int32_t *trafficFlags, int32_t *programType, int32_t *musicSpeech);
 
-/* Decoder information flags d0..d3 (each 0 or 1) of the last PS cycle. Returns 0. */
+/* Decoder information flags d0..d3 (each 0 or 1), once all four are confirmed (0 before).
+ * Returns 0. */
 TAVRIN_API int32_t RdsGetDI(int32_t *d0, int32_t *d1, int32_t *d2, int32_t *d3);
 
 /* Whether groups 8A, 14A and 4A arrived since the last frequency change (0 or 1); a 4A counts
@@ -166,7 +169,8 @@ TAVRIN_API int32_t RdsGetDI(int32_t *d0, int32_t *d1, int32_t *d2, int32_t *d3);
  * Returns 0. */
 TAVRIN_API int32_t RdsGetGroupInfo(int32_t *seen8A, int32_t *seen14A, int32_t *seen4A);
 
-/* Local clock time and date of the last clock-time group: offset in signed half hours, hour,
+/* Local clock time and date of the last plausible clock-time group: offset in signed half
+ * hours, hour,
  * minute, year, month, day, weekday (1 Monday .. 7 Sunday), ISO week number and week year.
  * Returns 0. */
 TAVRIN_API int32_t RdsGetDate(int32_t *localOffset, int32_t *hour, int32_t *minute, int32_t *year,

@@ -1,19 +1,38 @@
 /*
  * tavrin_extended.h - the full RDS view of tavrin.
  *
- * tavrin decodes every RDS group twice. The handset view (tavrin.h) is what the handset's
- * interface asks for and keeps its own rules. The full view declared here is a second decoder
- * beside it, fed the same groups (with their per-block error flags) and the same frequency
- * changes by the same pump, after the handset view: text as Unicode through the RDS character
- * table, complete names and texts, version B groups (0B, 2B), alternative frequencies,
- * country and language, programme-type names, PTYN, RBDS call letters, other networks (EON),
- * open data applications and RadioText Plus, the block error rate and the clock time as one
- * UTC value. Nothing here changes the handset view or its callbacks; the full view has no
- * callback of its own (poll RdsExGetChangeCount instead).
+ * tavrin decodes every RDS group once, into one state that both of its views read: the
+ * handset view (tavrin.h) in the handset's form, and the full view declared here: text as
+ * Unicode through the RDS character table, version B groups (0B, 2B), alternative
+ * frequencies, country and language, programme-type names, PTYN, RBDS call letters, other
+ * networks (EON), open data applications and RadioText Plus, the block error rate and the
+ * clock time as one UTC value. The two views never disagree: the name, the radiotext, the
+ * PI and flags and the clock that one shows, the other shows too (the handset's as bytes).
+ * The full view has no callback of its own (poll RdsExGetChangeCount, or read it from the
+ * handset view's callback, which sees both views at the same state).
+ *
+ * Confirmed values only: a value is published once real air confirmed it.
+ * - PI: two groups agree. A PI confirmed in place of another is a new station: its values
+ *   start afresh, as after a retune.
+ * - PTY and TP (block B of every group), TA and M/S (0A, 0B, 15B), each DI bit (by its PS
+ *   segment): two consecutive groups agree, so a single corrupted group never shows.
+ * - PS: by repetition of its segments. A station's first name once every segment arrived,
+ *   two of them the same twice and the others once between those repetitions; a later name
+ *   once all four arrived the same twice after the station last changed any segment; a frame
+ *   of a text that scrolls through the name once the frames before and after it repeat its
+ *   characters shifted by the same one to four places. A name remembered for the PI (Station
+ *   memory below) is offered until the station confirms one.
+ * - PTYN: both segments the same twice (a change of its A/B flag starts a new name).
+ * - Radiotext: complete (RdsExGetCompleteRadioText); a text under the same A/B flag as the
+ *   last complete one replaces it only once every segment it changes arrived the same twice.
+ * - Clock time: plausible (RdsExGetClockTime).
+ * - Nothing is taken from a group whose PI is not the station's: a clean block A of another
+ *   PI, or a version B group whose block C is not the station's PI (before a PI is
+ *   confirmed, block C must repeat a clean block A).
  *
  * Station changes: a frequency change keeps every value of the full view readable until the
  * new station's first group arrives; that group clears them all before it is decoded, so
- * that no value ever mixes two stations (the handset view's rule).
+ * that no value ever mixes two stations.
  *
  * Blocks: only blocks received without error are decoded (RDS_BLOCK_x_ERRORED, selvor.h);
  * a group whose block B is errored changes nothing but the block error rate, and a version B
@@ -21,12 +40,13 @@
  * checks) nothing at all but the block error rate.
  *
  * Threads: every export may be called from any thread at any time, also before RdsInit and
- * after RdsExit. The pump thread writes; after each group it publishes the parts of the state
- * that the group changed. The state comes in sections (station; PS and PTYN; radiotext;
- * alternative frequencies; other networks; open data applications; RadioText Plus; reception
- * quality; clock time); each getter copies one section consistently, as it stood between
- * two groups, without a lock and without blocking (it may retry briefly while the pump
- * publishes that section). Two getters called one after the other may see different groups.
+ * after RdsExit. The pump thread writes; after each batch of groups it publishes the parts of
+ * the state that the batch changed, and before each callback the state that callback is told
+ * about. The state comes in sections (station; PS and PTYN; radiotext; alternative
+ * frequencies; other networks; open data applications; RadioText Plus; reception quality;
+ * clock time); each getter copies one section consistently, as it stood between two batches,
+ * without a lock and without blocking (it may retry briefly while the pump publishes that
+ * section). Two getters called one after the other may see different groups.
  * The values start empty ("nothing yet", as each getter says), stay readable after RdsExit,
  * and are cleared by a new station's first group after a frequency change.
  *
@@ -100,14 +120,14 @@ extern "C" {
 
 /* The station section: the PI and the group B flags of the current station. */
 typedef struct RdsExStation {
-    int32_t pi;              /* 0x0000..0xFFFF; -1 before the station's first clean block A */
-    int32_t programType;     /* 0..31; -1 before the first clean block B */
+    int32_t pi;              /* 0x0000..0xFFFF, confirmed; -1 before */
+    int32_t programType;     /* 0..31, confirmed (with tp); -1 before */
     int32_t tp;              /* traffic programme 0/1; -1 unknown */
-    int32_t ta;              /* traffic announcement 0/1 (0A/0B/15B); -1 unknown */
-    int32_t musicSpeech;     /* 1 music, 0 speech (0A/0B/15B); -1 unknown */
-    int32_t decoderInfo;     /* DI bits d0..d3 as bit 0..3, as last received; -1 none yet */
+    int32_t ta;              /* traffic announcement 0/1 (0A/0B/15B), confirmed; -1 unknown */
+    int32_t musicSpeech;     /* 1 music, 0 speech (0A/0B/15B), confirmed (with ta); -1 unknown */
+    int32_t decoderInfo;     /* DI bits d0..d3 as bit 0..3, once all four are confirmed; -1 */
     uint32_t groups;         /* groups decoded on this station (block B clean) */
-    uint32_t groupTypesSeen; /* bit (type * 2 + version) set for each group type seen */
+    uint32_t groupTypesSeen; /* bit (type * 2 + version) for each group type taken */
 } RdsExStation;
 
 /* The state of a radiotext or a name. */
@@ -282,18 +302,18 @@ TAVRIN_API int32_t RdsExGetProgramTypeName(int32_t pty, int32_t table, int32_t l
  * radiotext ends at 0x0D; in a PS or PTYN that byte is a position like the others, shown as
  * a space, and the positions after it are kept. */
 
-/* The programme service name of the current station as it is being received (0A and 0B),
- * through the RDS character table to Unicode: the eight positions, those not received yet as
- * spaces; empty (just the terminator) before the station's first segment. info (may be NULL)
- * gets length and complete 1 when all eight positions have been received. Writes into name,
- * units RdsChars (at least RDSEX_PS_UNITS). Returns 0, or -1 when name is NULL or units is
- * too small (nothing written). */
+/* The programme service name of the current station as far as it is confirmed segment by
+ * segment (0A and 0B), through the RDS character table to Unicode: each segment as it last
+ * arrived the same twice, those that have not yet as spaces; empty (just the terminator)
+ * before the first such segment. info (may be NULL) gets length and complete 1 when all
+ * eight positions are shown. Writes into name, units RdsChars (at least RDSEX_PS_UNITS).
+ * Returns 0, or -1 when name is NULL or units is too small (nothing written). */
 TAVRIN_API int32_t RdsExGetProgramServiceName(RdsChar *name, uint32_t units, RdsExTextInfo *info);
 
-/* The last complete programme service name: the last name whose four segments all arrived in
- * one cycle (segment 0 up to the next segment 0, in any order, clean characters); empty
- * before the first. info (may be NULL): length, complete 1 when there is one. Sizes and
- * results as RdsExGetProgramServiceName. */
+/* The confirmed programme service name (the rule at the top of this header), the one the
+ * handset view's RdsGetPSname reads and RdsCbPsName announces; it stays until another is
+ * confirmed; empty before the first. info (may be NULL): length, complete 1 when there is
+ * one. Sizes and results as RdsExGetProgramServiceName. */
 TAVRIN_API int32_t RdsExGetCompleteProgramServiceName(RdsChar *name, uint32_t units,
                                                       RdsExTextInfo *info);
 
@@ -306,17 +326,20 @@ TAVRIN_API int32_t RdsExGetCompleteProgramServiceName(RdsChar *name, uint32_t un
  * or units is too small (nothing written). */
 TAVRIN_API int32_t RdsExGetRadioText(RdsChar *text, uint32_t units, RdsExTextInfo *info);
 
-/* The last complete radiotext: every position up to the end mark 0x0D received, or all
- * positions (64 from 2A, 32 from 2B) received, or, for a text without end mark that uses
- * fewer segments, the same text received in two cycles in a row (segment 0 to the next
- * segment 0, every segment up to the highest one used). It stays until the next complete
- * text; empty before the first. info (may be NULL): abFlag and version of that text, length,
+/* The last complete radiotext, the one the handset view's RdsGetTxt reads and RdsCbRadioText
+ * announces: every position up to the end mark 0x0D received, or all positions (64 from 2A,
+ * 32 from 2B) received, or, for a text without end mark that uses fewer segments, the same
+ * text received in two cycles in a row (segment 0 to the next segment 0, every segment up to
+ * the highest one used); under the same A/B flag as the last complete text, every segment it
+ * changes must have arrived the same twice. It stays until the next complete text; empty
+ * before the first. info (may be NULL): abFlag and version of that text, length,
  * complete 1 when there is one. Sizes and results as RdsExGetRadioText. */
 TAVRIN_API int32_t RdsExGetCompleteRadioText(RdsChar *text, uint32_t units, RdsExTextInfo *info);
 
-/* The programme type name (group 10A, two segments of four characters) as Unicode, the
- * positions not received yet as spaces; a change of its A/B flag clears it. Empty before the
- * first segment. info (may be NULL): abFlag, length, complete 1 when both segments arrived.
+/* The confirmed programme type name (group 10A, two segments of four characters, each the
+ * same twice) as Unicode. A change of its A/B flag starts a new name, which replaces the old
+ * one once confirmed. Empty before the first. info (may be NULL): abFlag, length, complete 1
+ * when there is one.
  * Writes into name, units RdsChars (at least RDSEX_PTYN_UNITS). Returns 0, or -1 when name is
  * NULL or units is too small (nothing written). */
 TAVRIN_API int32_t RdsExGetPtyn(RdsChar *name, uint32_t units, RdsExTextInfo *info);

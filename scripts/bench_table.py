@@ -72,16 +72,13 @@ RULES = [
         ("RDS-data event of {1} bytes to queued record", time_ns, "ns/event",
          "BM_Memcpy/{1}", "memcpy of {1} bytes", copy_of_chunk)]),
     ("rds_decoder_bench", r"BM_DecodeGroupDetached", [
-        ("tavrin decoder, no debugger", per_item_ns, "ns/group",
+        ("tavrin, both views, a group at a time, no debugger", per_item_ns, "ns/group",
          "BM_Libv4l2rds", "libv4l2rds, same groups", per_item_ns)]),
     ("rds_decoder_bench", r"BM_DecodeGroupNullSink", [
-        ("tavrin decoder, debugger dropping lines", per_item_ns, "ns/group",
+        ("tavrin, both views, debugger dropping lines", per_item_ns, "ns/group",
          "BM_Libv4l2rds", "libv4l2rds, same groups", per_item_ns)]),
-    ("rds_decoder_bench", r"BM_FullDecoder", [
-        ("tavrin full decoder", per_item_ns, "ns/group",
-         "BM_Libv4l2rds", "libv4l2rds, same groups", per_item_ns)]),
-    ("rds_decoder_bench", r"BM_HandsetAndFullDecoder", [
-        ("tavrin handset + full decoder (the pump)", per_item_ns, "ns/group",
+    ("rds_decoder_bench", r"BM_PumpBatches", [
+        ("tavrin, both views, batches of 4 (the pump)", per_item_ns, "ns/group",
          "BM_Libv4l2rds", "libv4l2rds, same groups", per_item_ns)]),
     ("rds_decoder_bench", r"BM_FirstNameAfterTune", [
         ("first PS after a tune, handset code 2, median", counter("handset_median_groups"),

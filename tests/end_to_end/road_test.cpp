@@ -87,7 +87,9 @@ TEST_F(ChainTest, StationGroupsThroughTheWholeChain) {
     // The callback saw each new name and text, and the clock, in stream order, reading it.
     std::vector<std::u16string> texts;
     for (const auto &r : Callbacks::taken()) {
-        if (r.code == RdsCbPsName) EXPECT_EQ(r.ps, u"RTL102.5");
+        if (r.code == RdsCbPsName) {
+            EXPECT_EQ(r.ps, u"RTL102.5");
+        }
         if (r.code == RdsCbRadioText) texts.push_back(r.text);
     }
     EXPECT_THAT(texts, ElementsAre(u"Hits and News", u"Next song \u00e4\u00ff    "));
