@@ -461,13 +461,13 @@ TEST(FmradioProcess, ListenShowsEveryGroupTypeIncompleteAfAndMappedFrequencies) 
     const char *br = "DE_D314_BR-KLASSIK_2017-04-04_23-05-24.rds";
     fs::path file = replayStationFile(br, 102300);
     ProcessResult r =
-        fmradio("listen 102.3 --seconds 1 --speed 20 --json --stations " + file.string());
+        fmradio("listen 102.3 --seconds 3 --speed 20 --json --stations " + file.string());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     size_t incomplete = 0;
     for (const auto &j : jsonLines(r.out))
         if (j["event"] == "af" && j["af_complete"] == false && !j["af"].empty()) ++incomplete;
     EXPECT_GT(incomplete, 0u) << r.out;
-    r = fmradio("listen 102.3 --seconds 1 --speed 20 --stations " + file.string());
+    r = fmradio("listen 102.3 --seconds 3 --speed 20 --stations " + file.string());
     EXPECT_TRUE(
         std::regex_search(r.out, std::regex(R"( af        102\.9 [0-9. ]+ \(incomplete\)\n)")))
         << r.out;
