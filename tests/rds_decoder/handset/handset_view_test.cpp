@@ -147,7 +147,7 @@ TEST_F(DecoderTest, FrequencyChangeKeepsTheNameUntilTheNewStationsFirstGroup) {
 
 // --- radiotext -----------------------------------------------------------------------------
 
-constexpr char kText[] = "Now: Mozart, Symphony 41\r";  // the end mark in segment 6
+constexpr char kText[] = "Now: Mozart, Symphony 41\r   ";  // the end mark in segment 6
 
 TEST_F(DecoderTest, TextEndedByItsMarkIsAnnouncedOnceAndStaysReadable) {
     RdsRegisterCallback(recordingCallback);
