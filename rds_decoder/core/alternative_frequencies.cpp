@@ -70,6 +70,7 @@ bool AlternativeFrequencies::pair(uint8_t first, uint8_t second) {
         case Reading::Ignored:
             return false;
         case Reading::Undecided:
+            dirty_ = true;
             if (tuningPair(first, second)) {
                 methodB_ = true;
                 if (!ours(firstCode_)) {
@@ -101,6 +102,7 @@ bool AlternativeFrequencies::pair(uint8_t first, uint8_t second) {
 }
 
 void AlternativeFrequencies::start(int announced, uint8_t code) {
+    dirty_ = true;
     announced_ = announced;
     firstCode_ = code;
     lfMfNext_ = false;
@@ -133,6 +135,7 @@ void AlternativeFrequencies::start(int announced, uint8_t code) {
 }
 
 void AlternativeFrequencies::end() {
+    dirty_ = true;
     if (reading_ == Reading::A) {
         // Ended with every code received: a frequency the station lists twice counts once.
         if (aWork_.count < announced_ && aCodes_ == announced_) {
@@ -184,14 +187,17 @@ void AlternativeFrequencies::addCode(uint8_t code) {
         aShown_ = aWork_;
         aShown_.complete = 1;
         aComplete_ = true;
+        dirty_ = true;
     } else if (!aComplete_ && aWork_.count > aShown_.count) {
         // Until a list is complete the longest one stands: a list that never reaches its
         // number then stays instead of growing anew at every restart.
         aShown_ = aWork_;
+        dirty_ = true;
     }
 }
 
 void AlternativeFrequencies::beginB() {
+    dirty_ = true;
     if (bCode_ == 0) bCode_ = firstCode_;
     reading_ = Reading::Ignored;
     for (int i = 0; i < bListCount_; ++i) {
@@ -228,10 +234,14 @@ void AlternativeFrequencies::addPair(uint8_t first, uint8_t second) {
         bKHz_[i] = kHz;
         bFlags_[i] = flags;
         ++bCount_;
-    } else if (flags == 0) {
+        dirty_ = true;
+    } else if (flags == 0 && bFlags_[i] != 0) {
         bFlags_[i] = 0;  // one list saying "same programme" is enough to use it as such
+        dirty_ = true;
     }
-    list.members |= uint32_t{1} << i;
+    const uint32_t member = uint32_t{1} << i;
+    if ((list.members & member) == 0) dirty_ = true;
+    list.members |= member;
 }
 
 int AlternativeFrequencies::expected(const BList &list) {
@@ -266,6 +276,9 @@ RdsExAfList AlternativeFrequencies::methodBView() const {
 }
 
 bool AlternativeFrequencies::publish() {
+    // Most pairs repeat what the lists already hold: nothing to rebuild then.
+    if (!dirty_) return false;
+    dirty_ = false;
     const RdsExAfList next = methodB_ ? methodBView() : aShown_;
     if (std::memcmp(&next, &view_, sizeof next) == 0) return false;
     view_ = next;

@@ -59,6 +59,7 @@ class AlternativeFrequencies {
     static int expected(const BList &list);
     static bool complete(const BList &list);
 
+    bool dirty_ = true;  // the lists changed since the view was last built
     RdsExAfList view_{};
     uint32_t tunedKHz_ = 0;
     bool methodB_ = false;  // the station sends method B lists
