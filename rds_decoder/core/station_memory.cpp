@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
@@ -86,7 +87,13 @@ bool StationMemory::save() const {
         }
         if (!out.flush()) return false;
     }
-    return std::rename(temporary.c_str(), path_.c_str()) == 0;
+    // std::filesystem replaces an existing file on every system, where std::rename may not.
+    std::error_code error;
+    std::filesystem::rename(temporary, path_, error);
+    if (!error) return true;
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return false;
 }
 
 bool StationMemory::useFile(const std::string &path) {
@@ -109,7 +116,9 @@ bool StationMemory::useFile(const std::string &path) {
         for (const Entry &e : fromFile) rememberLocked(e.pi, e.name);
         for (const Entry &e : heard) rememberLocked(e.pi, e.name);
     }
-    return save() && ok;
+    if (save() && ok) return true;
+    path_.clear();
+    return false;
 }
 
 }  // namespace tavrin

@@ -24,9 +24,9 @@ class StationMemory {
     bool remember(uint16_t pi, const Name &name);
     std::optional<Name> lookup(uint16_t pi) const;
     // Keeps the memory in `path` from now on (empty: in the process only): reads what the
-    // file holds (the stations not heard in this process are taken; a
-    // malformed line is skipped) and writes the memory back. False when the file exists
-    // but cannot be read, or cannot be written; the memory works on without a file then.
+    // file holds (the stations not heard in this process are taken; a malformed line is
+    // skipped) and writes the memory back. False when the file cannot be read or written;
+    // the memory works on in the process only then.
     bool useFile(const std::string &path);
     void clear();
 
