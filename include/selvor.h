@@ -108,6 +108,7 @@ typedef enum FmProperty {
 #define FM_REASON_TUNED 0u           /* a tune completed, or the stack reported the frequency */
 #define FM_REASON_SEEK_ENDED 1u      /* a seek ended */
 #define FM_REASON_SEEK_BAND_LIMIT 2u /* a seek stopped at the band limit */
+#define FM_REASON_SEEK_FAILED 3u     /* a seek ended in failure: the stack refused or failed it */
 #define FM_REASON_STACK_REPORT 4u    /* the stack reported a frequency (its event type 5) */
 
 /* Error flags of an RDS group: one bit per errored block. */
