@@ -2,12 +2,14 @@
 
 #include <selvor.h>
 
+#include <bit>
+
 namespace tavrin {
 
 void BlockErrorRate::add(uint32_t errorFlags) {
-    const auto errored = static_cast<uint8_t>(
-        ((errorFlags & RDS_BLOCK_A_ERRORED) != 0) + ((errorFlags & RDS_BLOCK_B_ERRORED) != 0) +
-        ((errorFlags & RDS_BLOCK_C_ERRORED) != 0) + ((errorFlags & RDS_BLOCK_D_ERRORED) != 0));
+    constexpr uint32_t kBlockFlags =
+        RDS_BLOCK_A_ERRORED | RDS_BLOCK_B_ERRORED | RDS_BLOCK_C_ERRORED | RDS_BLOCK_D_ERRORED;
+    const auto errored = static_cast<uint8_t>(std::popcount(errorFlags & kBlockFlags));
     if (view_.counted == kBlocks)
         view_.errored = static_cast<uint8_t>(view_.errored - history_[next_]);
     else

@@ -158,13 +158,12 @@ bool OtherNetworks::decodeVariant(OtherNetwork &n, unsigned variant, uint16_t bl
 
 bool OtherNetworks::addMapped(OtherNetwork &n, MappedFrequency pair) const {
     if (pair.tunedKHz == 0 || pair.otherKHz == 0) return false;
-    size_t ours = 0;  // entries for the tuned frequency, at the front
-    for (size_t i = 0; i < n.mappedCount; ++i) {
-        if (n.mapped[i].tunedKHz == pair.tunedKHz && n.mapped[i].otherKHz == pair.otherKHz) {
+    // Stations repeat their pairs far more often than they add one: the look-up first.
+    for (size_t i = 0; i < n.mappedCount; ++i)
+        if (n.mapped[i].otherKHz == pair.otherKHz && n.mapped[i].tunedKHz == pair.tunedKHz)
             return false;
-        }
-        if (tunedKHz_ != 0 && n.mapped[i].tunedKHz == tunedKHz_) ++ours;
-    }
+    size_t ours = 0;  // entries for the tuned frequency, at the front
+    while (tunedKHz_ != 0 && ours < n.mappedCount && n.mapped[ours].tunedKHz == tunedKHz_) ++ours;
     const bool forTuned = tunedKHz_ != 0 && pair.tunedKHz == tunedKHz_;
     size_t at = forTuned ? ours : n.mappedCount;
     if (at >= OtherNetwork::kMappedCapacity) return false;

@@ -33,6 +33,12 @@ class SegmentedName {
     bool receive(int segment, const uint8_t *bytes) {
         const uint32_t now = ++receptions_;
         Slot &slot = slots_[segment];
+        if (steady_ && std::memcmp(slot.bytes, bytes, Width) == 0) {
+            // The station's own name, every segment repeated: another copy changes nothing.
+            slot.at = now;
+            return false;
+        }
+        steady_ = false;
         if (slot.kind == Kind::None) {
             slot.kind = Kind::Single;
             slot.since = now;
@@ -63,6 +69,7 @@ class SegmentedName {
     // Publishes a name known from elsewhere (a station heard before) until the station
     // confirms one: it does not count as the station's own, so the first-name quorum holds.
     bool offer(const uint8_t *name) {
+        steady_ = false;
         if (published_ && std::memcmp(name_, name, kChars) == 0) return false;
         std::memcpy(name_, name, kChars);
         published_ = true;
@@ -102,6 +109,7 @@ class SegmentedName {
         for (int s = 0; s < Segments; ++s)
             std::memcpy(candidate + s * Width, slots_[s].bytes, Width);
         ownName_ = true;
+        steady_ = repeated == Segments;
         if (published_ && std::memcmp(name_, candidate, kChars) == 0) return false;
         std::memcpy(name_, candidate, kChars);
         published_ = true;
@@ -115,6 +123,7 @@ class SegmentedName {
     int firstQuorum_;
     bool published_ = false;
     bool ownName_ = false;  // the station confirmed a name of its own
+    bool steady_ = false;   // the published name is the station's, all segments repeated
 };
 
 }  // namespace tavrin
