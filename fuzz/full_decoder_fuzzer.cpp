@@ -1,8 +1,8 @@
 // Any sequence of groups, clean or errored, across retunes, keeps the full view's promises
 // after every group: every text is terminated within its buffer with nothing written after
 // it and holds no raw control code; every record reads in range (frequencies of the FM or
-// LF/MF bands, capacities, flags); the group count, the group types seen and the block error
-// rate are exactly those of the groups given since the station started; a too-small buffer
+// LF/MF bands, capacities, flags); the group count and the group types seen are at most those
+// of the groups given since the station started, the block error rate exactly theirs; a too-small buffer
 // is refused untouched; and the first group of a new station leaves nothing of the old one.
 // The input is the group decoder fuzzer's (its seeds too); the flags byte and the retune
 // reasons mean nothing here.
@@ -96,8 +96,10 @@ void checkStation() {
     checkFlag(s.ta);
     checkFlag(s.musicSpeech);
     check(s.decoderInfo >= -1 && s.decoderInfo <= 15);
-    check(s.groups == expected.groups);
-    check(s.groupTypesSeen == expected.groupTypesSeen);
+    // Counted since the station started (a confirmed change of PI starts it afresh); a type is
+    // seen only from a group the station's PI vouches for.
+    check(s.groups <= expected.groups);
+    check((s.groupTypesSeen & ~expected.groupTypesSeen) == 0);
 
     RdsExCountry c{};
     check(RdsExGetCountry(&c) == 0);

@@ -22,14 +22,21 @@ void check(bool ok) {
     if (!ok) __builtin_trap();
 }
 
+// Characters of UTF-8 text: its bytes but the continuation bytes.
+size_t characters(const std::string &text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
 void checkStation(const fmsim::Station &s) {
     check(s.frequencyKHz >= kLowestKHz && s.frequencyKHz <= kHighestKHz);
     check(s.frequencyKHz % kStepKHz == 0);
     check(s.signal <= 100 && s.pty <= 31 && s.di <= 15);
     check(s.clockOffsetHalfHours >= -24 && s.clockOffsetHalfHours <= 24);
-    for (const std::string &frame : s.psFrames) check(frame.size() == kPsChars);
-    for (const std::string &text : s.radioTexts) check(text.size() <= kRadioTextChars);
-    check(s.eonPs.empty() || s.eonPs.size() == kPsChars);
+    for (const std::string &frame : s.psFrames) check(characters(frame) == kPsChars);
+    for (const std::string &text : s.radioTexts) check(characters(text) <= kRadioTextChars);
+    check(s.eonPs.empty() || characters(s.eonPs) == kPsChars);
     check(s.psFrameSeconds > 0.0 && s.radioTextSeconds > 0.0);
     if (s.replayGroups)
         check(!s.replayGroups->empty() && s.pi == s.replayGroups->front().blocks[0]);

@@ -13,7 +13,7 @@
  *
  * Confirmed values only: a value is published once real air confirmed it.
  * - PI: two groups agree. A PI confirmed in place of another is a new station: its values
- *   start afresh, as after a retune.
+ *   start afresh, as after a retune (the block error rate, which is the frequency's, goes on).
  * - PTY and TP (block B of every group), TA and M/S (0A, 0B, 15B), each DI bit (by its PS
  *   segment): two consecutive groups agree, so a single corrupted group never shows.
  * - PS: by repetition of its segments. A station's first name once every segment arrived,

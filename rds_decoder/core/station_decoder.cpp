@@ -81,10 +81,13 @@ void StationDecoder::reset() {
 void StationDecoder::confirmPi(uint16_t pi) {
     const bool hadPi = (station_.known & StationSection::kPi) != 0;
     if (hadPi && station_.pi != pi) {
-        // Another programme on the same frequency: nothing of the last one carries over.
+        // Another programme on the same frequency: nothing of the last one carries over but
+        // the reception's error rate, which belongs to the frequency.
         const AgreedValue<uint16_t> agreed = pi_;
+        const BlockErrorRate rate = errorRate_;
         forgetStation();
         pi_ = agreed;
+        errorRate_ = rate;
     }
     setStation(station_.pi, pi);
     setKnown(StationSection::kPi);
