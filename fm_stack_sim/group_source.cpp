@@ -109,12 +109,76 @@ RdsGroup GeneratedGroups::nextScheduled() {
     return g;
 }
 
-ReplayedGroups::ReplayedGroups(std::shared_ptr<const std::vector<RdsGroup>> groups)
-    : groups_(std::move(groups)) {}
+namespace {
+
+constexpr uint32_t kRadioTextType = 2;
+constexpr uint32_t kOdaAnnouncementCode = 6;  // 3A
+constexpr uint16_t kRtPlusAid = 0x4BD7;
+constexpr uint16_t kOdaGroupCodeMask = 0x1F;
+// Bit 4 of block B: the radiotext's A/B flag in 2A/2B, the item toggle bit in RT+ groups.
+constexpr uint16_t kToggleBit = 0x0010;
+
+uint32_t groupCodeOf(const RdsGroup &g) {
+    return static_cast<uint32_t>(g.blocks[1] >> 11);
+}
+
+// The first and last group that pick(g) accepts carry the same bit 4 of block B.
+template <typename Pick>
+bool sameBitAtEnds(const std::vector<RdsGroup> &groups, Pick pick) {
+    const RdsGroup *first = nullptr, *last = nullptr;
+    for (const RdsGroup &g : groups) {
+        if (!pick(g)) continue;
+        if (first == nullptr) first = &g;
+        last = &g;
+    }
+    return first != nullptr && (first->blocks[1] & kToggleBit) == (last->blocks[1] & kToggleBit);
+}
+
+}  // namespace
+
+ReplayedGroups::ReplayedGroups(std::shared_ptr<const std::vector<RdsGroup>> groups, bool loop)
+    : groups_(std::move(groups)), loop_(loop) {
+    const std::vector<RdsGroup> &all = *groups_;
+    // A change of version starts a new text as well: only the same version at both ends
+    // needs the flag inverted.
+    const RdsGroup *firstText = nullptr, *lastText = nullptr;
+    for (const RdsGroup &g : all) {
+        if (groupCodeOf(g) >> 1 != kRadioTextType) continue;
+        if (firstText == nullptr) firstText = &g;
+        lastText = &g;
+    }
+    invertText_ =
+        firstText != nullptr && groupCodeOf(*firstText) == groupCodeOf(*lastText) &&
+        sameBitAtEnds(all, [](const RdsGroup &g) { return groupCodeOf(g) >> 1 == kRadioTextType; });
+    for (const RdsGroup &g : all) {
+        if (groupCodeOf(g) == kOdaAnnouncementCode && g.blocks[3] == kRtPlusAid) {
+            rtPlusGroupCode_ = g.blocks[1] & kOdaGroupCodeMask;
+            break;
+        }
+    }
+    // RT+ needs an A group of its own: never 2A or the announcement itself.
+    if (rtPlusGroupCode_ >= 0 && rtPlusGroupCode_ >> 1 != static_cast<int>(kRadioTextType) &&
+        rtPlusGroupCode_ != static_cast<int>(kOdaAnnouncementCode)) {
+        const auto code = static_cast<uint32_t>(rtPlusGroupCode_);
+        invertRtPlus_ =
+            sameBitAtEnds(all, [code](const RdsGroup &g) { return groupCodeOf(g) == code; });
+    } else {
+        rtPlusGroupCode_ = -1;
+    }
+}
 
 RdsGroup ReplayedGroups::next() {
     RdsGroup g = (*groups_)[at_];
-    at_ = (at_ + 1) % groups_->size();
+    if (pass_ % 2 == 1) {
+        const uint32_t code = groupCodeOf(g);
+        const bool text = invertText_ && code >> 1 == kRadioTextType;
+        const bool rtPlus = invertRtPlus_ && static_cast<int>(code) == rtPlusGroupCode_;
+        if (text || rtPlus) g.blocks[1] = static_cast<uint16_t>(g.blocks[1] ^ kToggleBit);
+    }
+    if (++at_ == groups_->size()) {
+        at_ = 0;
+        ++pass_;
+    }
     return g;
 }
 
@@ -142,7 +206,7 @@ bool loadReplay(const std::string &path, std::vector<RdsGroup> *groups, std::str
 std::unique_ptr<GroupSource> makeGroupSource(const Station &station, int64_t utcStartSeconds) {
     if (!station.hasRds) return nullptr;
     if (station.replayGroups && !station.replayGroups->empty())
-        return std::make_unique<ReplayedGroups>(station.replayGroups);
+        return std::make_unique<ReplayedGroups>(station.replayGroups, station.replayLoops);
     return std::make_unique<GeneratedGroups>(station, utcStartSeconds);
 }
 

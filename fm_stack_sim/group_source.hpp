@@ -15,8 +15,10 @@ class GroupSource {
   public:
     virtual ~GroupSource() = default;
     // The next group on air; successive groups are one group time (87.6 ms at the real
-    // rate) apart.
+    // rate) apart. Not called once ended().
     virtual RdsGroup next() = 0;
+    // True when the source has sent its last group.
+    virtual bool ended() const { return false; }
 };
 
 // The broadcast schedule of a station: the PS in 0A groups, radiotext in 2A groups between
@@ -54,15 +56,27 @@ class GeneratedGroups : public GroupSource {
 };
 
 // Groups of a captured log, complete ones only (a receiver would not deliver a group with a
-// block it could not correct), over and over.
+// block it could not correct), over and over, or once.
+//
+// Where the log starts again, its last radiotext would run on into its first one under the
+// same A/B flag, a text the station never sent; so would an RT+ item. Every other pass
+// therefore has the A/B flag of its 2A/2B groups, and the item toggle bit of its RT+ groups,
+// inverted, when the log's first and last such group carry the same bit: each pass then
+// starts a new radiotext and a new RT+ item, as a station does with a new text.
 class ReplayedGroups : public GroupSource {
   public:
-    explicit ReplayedGroups(std::shared_ptr<const std::vector<RdsGroup>> groups);
+    explicit ReplayedGroups(std::shared_ptr<const std::vector<RdsGroup>> groups, bool loop = true);
     RdsGroup next() override;
+    bool ended() const override { return !loop_ && pass_ > 0; }
 
   private:
     std::shared_ptr<const std::vector<RdsGroup>> groups_;  // not empty
+    bool loop_;
     size_t at_ = 0;
+    uint64_t pass_ = 0;
+    bool invertText_ = false;    // the A/B flag of 2A/2B on odd passes
+    int rtPlusGroupCode_ = -1;   // the group code (type * 2 + version) carrying RT+
+    bool invertRtPlus_ = false;  // its item toggle bit on odd passes
 };
 
 // Reads the complete groups of a captured log; false with *error on failure or when the log

@@ -44,6 +44,7 @@ void RdsStream::take(size_t n, std::vector<uint8_t> *out) {
     out->clear();
     while (out->size() < n) {
         if (pendingAt_ == pending_.size()) {
+            if (source_->ended()) return;
             pending_.clear();
             pendingAt_ = 0;
             encoder_.encode(source_->next(), &pending_);

@@ -36,8 +36,11 @@ class RdsEncoder {
 class RdsStream {
   public:
     RdsStream(std::unique_ptr<GroupSource> source, StreamFaults faults, uint32_t seed);
-    // Replaces out with the next n bytes.
+    // Replaces out with the next n bytes, fewer (down to none) at the end of a source that
+    // ends.
     void take(size_t n, std::vector<uint8_t> *out);
+    // The source has ended and every byte of it was taken.
+    bool ended() const { return pendingAt_ == pending_.size() && source_->ended(); }
 
   private:
     std::unique_ptr<GroupSource> source_;

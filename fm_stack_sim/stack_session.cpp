@@ -98,7 +98,7 @@ uint32_t StackSession::answer(const char *entry, Kind kind, uint8_t command, uin
 }
 
 bool StackSession::rdsFlowing() const {
-    return enabled_ && rdsOn_ && !seeking_ && stream_;
+    return enabled_ && rdsOn_ && !seeking_ && stream_ && !stream_->ended();
 }
 
 void StackSession::tuneTo(uint32_t kHz, Clock::time_point settled) {
@@ -379,6 +379,7 @@ void StackSession::run() {
 
         if (rdsFirst) {
             stream_->take(nextChunk_, &chunk_);
+            if (chunk_.empty()) continue;  // a replay sent once has ended
             FmStackRdsEvent ev{};
             ev.type = FMS_EVENT_RDS_DATA;
             ev.count = static_cast<uint16_t>(chunk_.size());

@@ -36,6 +36,7 @@ struct Station {
     std::string eonPs;
     std::string replayPath;  // a captured group log sent instead of generated groups
     std::shared_ptr<const std::vector<RdsGroup>> replayGroups;  // its complete groups
+    bool replayLoops = true;  // false: the log is sent once, then the station's RDS ends
 };
 
 using StationList = std::vector<Station>;

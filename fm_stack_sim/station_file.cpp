@@ -247,7 +247,8 @@ class StationReader {
                                             "clock_offset_half_hours",
                                             "tmc_8a",
                                             "eon",
-                                            "replay"};
+                                            "replay",
+                                            "replay_loop"};
         for (const auto &[k, v] : o_.items()) {
             if (std::find(std::begin(known), std::end(known), k) == std::end(known))
                 throw FieldError{field(k), "unknown field"};
@@ -269,6 +270,10 @@ class StationReader {
             if (!loadReplay(s.replayPath, &groups, &why)) throw FieldError{field("replay"), why};
             s.pi = groups.front().blocks[0];
             s.replayGroups = std::make_shared<const std::vector<RdsGroup>>(std::move(groups));
+        }
+        if (o_.contains("replay_loop")) {
+            if (!o_.contains("replay")) throw FieldError{field("replay_loop"), "goes with replay"};
+            s.replayLoops = boolean("replay_loop");
         }
         if (s.hasRds && !s.replayGroups) {
             if (!o_.contains("pi")) throw FieldError{path_, "pi is missing"};

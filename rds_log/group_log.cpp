@@ -47,6 +47,34 @@ std::optional<uint32_t> frequencyOf(std::string_view comment) {
     return f;
 }
 
+// frequency="101.9" in RDS Spy's header: MHz with one or two decimals.
+uint32_t headerFrequencyOf(std::string_view header) {
+    constexpr std::string_view key = "frequency=\"";
+    const size_t at = header.find(key);
+    if (at == std::string_view::npos) return 0;
+    uint32_t kHz = 0, scale = 1000;
+    bool any = false, point = false;
+    for (size_t i = at + key.size(); i < header.size() && header[i] != '"'; ++i) {
+        const char c = header[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9' && (!point || scale > 1)) {
+            const auto d = static_cast<uint32_t>(c - '0');
+            if (point) {
+                scale /= 10;
+                kHz += d * scale;
+            } else {
+                kHz = kHz * 10 + d * 1000;
+            }
+            any = true;
+        } else {
+            return 0;
+        }
+        if (kHz > 1000000) return 0;  // no FM frequency
+    }
+    return any ? kHz : 0;
+}
+
 }  // namespace
 
 size_t GroupLog::completeCount() const {
@@ -59,13 +87,24 @@ std::optional<GroupLog> parseGroupLog(std::string_view text, std::string *error)
     GroupLog log;
     uint32_t frequency = 0;
     size_t lineNumber = 0;
+    bool first = true;
     while (!text.empty()) {
         size_t eol = text.find('\n');
         std::string_view line = text.substr(0, eol);
         text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
         ++lineNumber;
         line = trim(line);
-        if (line.empty() || line.front() == '<') continue;  // blank, or RDS Spy's header
+        if (line.empty()) continue;
+        if (first) {
+            first = false;
+            if (line.front() == '<') {
+                log.format = GroupLogFormat::RdsSpy;
+                log.headerFrequencyKHz = headerFrequencyOf(line);
+            } else if (line.front() == '%') {
+                log.format = GroupLogFormat::RdsSurveyor;
+            }
+        }
+        if (line.front() == '<') continue;  // RDS Spy's header
         if (line.front() == '%') {
             if (auto f = frequencyOf(line)) frequency = *f;
             continue;
@@ -87,7 +126,9 @@ std::optional<GroupLog> parseGroupLog(std::string_view text, std::string *error)
                 return std::nullopt;
             }
         }
-        log.groups.push_back(g);
+        rest = trim(rest);
+        if (!rest.empty() && rest.front() == '@') g.time = std::string(trim(rest.substr(1)));
+        log.groups.push_back(std::move(g));
     }
     return log;
 }

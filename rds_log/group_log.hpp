@@ -1,5 +1,7 @@
-// Reads captured RDS group logs: RDS Spy (.spy) and RDS Surveyor (.rds) hex-group files, one
-// group per line as four hexadecimal blocks A B C D, "----" for a block not received.
+// Reads captured RDS group logs: RDS Spy (.spy) and RDS Surveyor (.rds) hex-group files, and
+// plain text of the same lines without either's header; one group per line as four
+// hexadecimal blocks A B C D, "----" for a block not received, optionally followed by
+// "@time" as both programs stamp each group.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +16,20 @@ struct LoggedGroup {
     uint16_t blocks[4] = {0, 0, 0, 0};  // A, B, C, D; 0 where missing
     uint8_t missing = 0;                // bit k set: block k was not received
     uint32_t frequencyKHz = 0;          // the receiver's frequency when known, else 0
+    std::string time;  // the line's time stamp after '@', as written; "" when it has none
     bool complete() const { return missing == 0; }
 };
 
+// Told apart by the first line that is not blank: RDS Spy's "<recorder=...>" header, RDS
+// Surveyor's "% RDS hexgroups", or a group line (plain).
+enum class GroupLogFormat { Plain, RdsSpy, RdsSurveyor };
+
 struct GroupLog {
+    GroupLogFormat format = GroupLogFormat::Plain;
     std::vector<LoggedGroup> groups;
+    // The frequency="..." attribute (MHz) of an RDS Spy header, in kHz; 0 without one. Kept
+    // apart from the groups' frequency, which only RDS Surveyor's "% Freq" lines set.
+    uint32_t headerFrequencyKHz = 0;
     size_t completeCount() const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "group_output.hpp"
 #include "interrupt.hpp"
 #include "output.hpp"
 #include "rds_text.hpp"
@@ -59,6 +60,7 @@ void ChangeTracker::onDetails(const StationSnapshot &s, double seconds) {
         {"ptyn", &shown_.ptyn, d.ptyn},
         {"af", &shown_.af, afShown(d)},
         {"eon", &shown_.otherNetworks, otherNetworksShown(d, s.frequencyKHz)},
+        {"oda", &shown_.openDataApps, openDataAppsShown(d)},
         {"rt_plus", &shown_.rtPlus, rtPlusShown(d)},
     };
     for (const Item &item : items) {
@@ -75,6 +77,16 @@ int runListen(const Options &options) {
     if (!radio) {
         std::fprintf(stderr, "fmradio: %s\n", error.c_str());
         return kExitFailure;
+    }
+    // --groups, --log: the groups as delivered, from before the tune on.
+    std::unique_ptr<GroupOutput> groupOutput;
+    if (options.groups || !options.logFile.empty()) {
+        groupOutput = GroupOutput::start(options, *options.frequencyKHz,
+                                         std::chrono::steady_clock::now(), &error);
+        if (!groupOutput) {
+            std::fprintf(stderr, "fmradio: %s\n", error.c_str());
+            return kExitFailure;
+        }
     }
     if (!radio->tune(*options.frequencyKHz, &error)) {
         std::fprintf(stderr, "fmradio: %s\n", error.c_str());
@@ -109,6 +121,10 @@ int runListen(const Options &options) {
         radio->waitForSnapshot(kPollInterval);
         const double t = elapsed();
         for (const StationSnapshot &s : radio->takeSnapshots()) tracker.onSnapshot(s, t);
+        if (groupOutput && !groupOutput->healthy(&error)) {
+            std::fprintf(stderr, "fmradio: %s\n", error.c_str());
+            return kExitFailure;
+        }
     }
     return kExitSuccess;
 }

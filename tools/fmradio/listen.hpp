@@ -11,8 +11,9 @@ namespace fmradio {
 
 // Follows the station through the full view's snapshots, oldest first: each change (PI, PTY,
 // TP/TA, M/S, group types, the confirmed PS and radiotext, the clock; country, call letters,
-// PTYN, AF list, other networks, RadioText Plus) becomes one call of emit(event name, seconds
-// since tuning, snapshot, text). A snapshot without RDS (a frequency change) starts over.
+// PTYN, AF list, other networks, open data applications, RadioText Plus) becomes one call of
+// emit(event name, seconds since tuning, snapshot, text). A snapshot without RDS (a frequency
+// change) starts over.
 class ChangeTracker {
   public:
     using Emit = std::function<void(const std::string &, double, const StationSnapshot &,
@@ -28,7 +29,7 @@ class ChangeTracker {
     struct Shown {
         bool rds = false;
         std::string pi, pty, traffic, ms, groups, ps, rt, clock;
-        std::string country, callLetters, ptyn, af, otherNetworks, rtPlus;
+        std::string country, callLetters, ptyn, af, otherNetworks, rtPlus, openDataApps;
     } shown_;
 };
 

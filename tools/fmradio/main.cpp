@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "decode.hpp"
 #include "listen.hpp"
 #include "live_view.hpp"
 #include "options.hpp"
@@ -31,6 +32,8 @@ int main(int argc, char **argv) {
                 return fmradio::runListen(*options);
             case fmradio::Command::Live:
                 return fmradio::runLive(*options);
+            case fmradio::Command::Decode:
+                return fmradio::runDecode(*options);
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "fmradio: %s\n", e.what());

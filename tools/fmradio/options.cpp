@@ -51,6 +51,9 @@ std::string usageText() {
            "                      clock time, PTY, TP/TA, group types) until Ctrl-C\n"
            "  live [FREQ]         a full-screen radio: Up/k seek up, Down/j seek down,\n"
            "                      +/- volume, m mute, q quit\n"
+           "  decode FILE|-       decode a group log (RDS Spy .spy, RDS Surveyor .rds, or lines\n"
+           "                      of four hex blocks, ---- for a missing one) as fast as it\n"
+           "                      reads, with the events of listen; - reads standard input\n"
            "\n"
            "FREQ is in MHz (99.5) or kHz (99500).\n"
            "\n"
@@ -59,6 +62,9 @@ std::string usageText() {
            "  --seconds N         listen: stop after N seconds\n"
            "  --stations FILE     stations of the simulated stack from FILE (JSON)\n"
            "  --speed N           RDS of the simulated stack N times faster (1 to 1000)\n"
+           "  --groups            listen: print each group received (hex; JSON with --json)\n"
+           "  --log FILE          listen: record the groups received as an RDS Spy log\n"
+           "  --timestamp         decode: the log's time stamps on the events\n"
            "  --rbds              read stations the North American way (RBDS): PTY names\n"
            "                      of its table, call letters from the PI; without it only\n"
            "                      stations whose ECC names the USA, Canada or Mexico\n"
@@ -112,7 +118,7 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
         if (const size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
             inlineValue = a.substr(eq + 1);
             a.resize(eq);
-            if (a != "--stations" && a != "--speed" && a != "--seconds") {
+            if (a != "--stations" && a != "--speed" && a != "--seconds" && a != "--log") {
                 *error = "option " + a + " takes no value";
                 return std::nullopt;
             }
@@ -155,6 +161,19 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
                 return std::nullopt;
             }
             o.seconds = *n;
+        } else if (a == "--groups" || a == "--timestamp" || a == "--log") {
+            // Group logs in and out.
+            if (a == "--groups") o.groups = true;
+            if (a == "--timestamp") o.timestamp = true;
+            if (a == "--log") {
+                auto v = valueOf(&i, a);
+                if (!v) return std::nullopt;
+                if (v->empty()) {
+                    *error = "option --log needs a file name";
+                    return std::nullopt;
+                }
+                o.logFile = *v;
+            }
         } else if (a.size() > 1 && a[0] == '-') {
             *error = "unknown option " + a;
             return std::nullopt;
@@ -163,7 +182,7 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
         }
     }
     if (words.empty()) {
-        *error = "no command given (scan, listen FREQ or live)";
+        *error = "no command given (scan, listen FREQ, live or decode FILE)";
         return std::nullopt;
     }
     const std::string &cmd = words[0];
@@ -184,8 +203,20 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             *error = "listen needs a frequency, for example: fmradio listen 99.5";
             return std::nullopt;
         }
+    } else if (cmd == "decode") {
+        o.command = Command::Decode;
+        maxWords = 2;
+        if (words.size() < 2) {
+            *error = "decode needs a group log, for example: fmradio decode station.spy";
+            return std::nullopt;
+        }
+        o.decodeFile = words[1];
+        if (!o.stationsFile.empty() || o.speed) {
+            *error = "decode plays the log itself: --stations and --speed go with the radio";
+            return std::nullopt;
+        }
     } else {
-        *error = "unknown command \"" + cmd + "\" (scan, listen FREQ or live)";
+        *error = "unknown command \"" + cmd + "\" (scan, listen FREQ, live or decode FILE)";
         return std::nullopt;
     }
     if (words.size() > maxWords) {
@@ -194,6 +225,14 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
     }
     if (o.seconds && o.command != Command::Listen) {
         *error = "--seconds goes with listen";
+        return std::nullopt;
+    }
+    if ((o.groups || !o.logFile.empty()) && o.command != Command::Listen) {
+        *error = std::string(o.groups ? "--groups" : "--log") + " goes with listen";
+        return std::nullopt;
+    }
+    if (o.timestamp && o.command != Command::Decode) {
+        *error = "--timestamp goes with decode";
         return std::nullopt;
     }
     return o;

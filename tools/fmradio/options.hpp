@@ -13,7 +13,7 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;  // the radio failed
 inline constexpr int kExitUsage = 2;    // a bad command line
 
-enum class Command { Scan, Listen, Live, Help, Version };
+enum class Command { Scan, Listen, Live, Decode, Help, Version };
 
 struct Options {
     Command command = Command::Help;
@@ -26,6 +26,12 @@ struct Options {
     // North American reading (RBDS): PTY names from its table, call letters from the PI.
     // Without it a station is read so when its ECC names the USA, Canada or Mexico.
     bool rbds = false;
+
+    // Group logs in and out.
+    bool groups = false;     // listen --groups: each group received, as it comes
+    std::string logFile;     // listen --log FILE: the groups received, as an RDS Spy log
+    std::string decodeFile;  // decode FILE: the log decoded; "-" for standard input
+    bool timestamp = false;  // decode --timestamp: events at the log's time stamps
 };
 
 // Parses argv (without the program name). An option's value follows it as the next word or

@@ -1,5 +1,6 @@
 #include "output.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -31,6 +32,19 @@ std::string hexByte(uint8_t v) {
     return buf;
 }
 
+std::string hexWord(uint16_t v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X", v);
+    return buf;
+}
+
+// "11A"; "none" for an application in 3A only, "fault" for the temporary data fault code.
+std::string odaGroupName(int groupCode) {
+    if (groupCode == -1) return "none";
+    if (groupCode < 0) return "fault";
+    return std::to_string(groupCode >> 1) + ((groupCode & 1) != 0 ? "B" : "A");
+}
+
 json otherNetworkJson(const OtherNetwork &on) {
     json o;
     o["pi"] = formatPi(on.pi);
@@ -53,6 +67,7 @@ void addDetailFields(json *j, const StationDetails &d) {
     if (!d.ptyName.empty()) (*j)["pty_name"] = d.ptyName;
     if (!d.ptyn.empty()) (*j)["ptyn"] = d.ptyn;
     (*j)["af"] = d.afKHz;
+    (*j)["af_regional"] = d.afRegionalKHz;
     (*j)["af_complete"] = d.afComplete;
     if (d.afMethod != 0) (*j)["af_method"] = std::string(1, d.afMethod);
     if (d.country) {
@@ -67,6 +82,15 @@ void addDetailFields(json *j, const StationDetails &d) {
     json others = json::array();
     for (const OtherNetwork &on : d.otherNetworks) others.push_back(otherNetworkJson(on));
     (*j)["other_networks"] = others;
+    json apps = json::array();
+    for (const OpenDataApp &app : d.openDataApps) {
+        json a;
+        a["aid"] = hexWord(app.aid);
+        a["group"] = odaGroupName(app.groupCode);
+        if (!app.name.empty()) a["name"] = app.name;
+        apps.push_back(a);
+    }
+    (*j)["oda"] = apps;
     if (d.rtPlus) {
         json r = json::object();
         if (!d.rtPlus->title.empty()) r["title"] = d.rtPlus->title;
@@ -140,8 +164,31 @@ std::string frequencyList(const std::vector<uint32_t> &kHz) {
 }
 
 std::string afShown(const StationDetails &d) {
-    const std::string list = frequencyList(d.afKHz);
+    std::vector<uint32_t> same;
+    for (uint32_t f : d.afKHz)
+        if (std::find(d.afRegionalKHz.begin(), d.afRegionalKHz.end(), f) == d.afRegionalKHz.end())
+            same.push_back(f);
+    std::string list = frequencyList(same);
+    if (!d.afRegionalKHz.empty())
+        list += (list.empty() ? "regional " : ", regional ") + frequencyList(d.afRegionalKHz);
     return list.empty() || d.afComplete ? list : list + " (incomplete)";
+}
+
+std::string openDataAppsShown(const StationDetails &d) {
+    std::string out;
+    for (const OpenDataApp &app : d.openDataApps) {
+        if (!out.empty()) out += ", ";
+        out += hexWord(app.aid);
+        if (!app.name.empty()) out += " " + app.name;
+        if (app.groupCode == -1) {
+            out += " (3A only)";
+        } else if (app.groupCode == -2) {
+            out += " (data fault)";
+        } else {
+            out += " in " + odaGroupName(app.groupCode);
+        }
+    }
+    return out;
 }
 
 std::string countryShown(const StationDetails &d) {

@@ -23,8 +23,9 @@ std::string stationJson(const ScannedStation &s);
 
 // One JSON object for an event of listen: every field of the snapshot, under the names RDS
 // tools use (pi "0x....", ps, rt, pty, tp, ta, ms, di, groups, clock_time), rt_partial,
-// traffic, and the full decoder's (pty_table, pty_name, ptyn, af, af_complete, country,
-// language, call_letters, other_networks, rt_plus, block_error_rate, clock_utc), with
+// traffic, and the full decoder's (pty_table, pty_name, ptyn, af, af_regional, af_complete,
+// country, language, call_letters, other_networks, oda, rt_plus, block_error_rate,
+// clock_utc), with
 // "event" naming what changed; "signal" when given. Texts are the confirmed ones, UTF-8.
 std::string eventJson(const std::string &event, double seconds, const StationSnapshot &s,
                       std::optional<uint32_t> signal = std::nullopt);
@@ -48,8 +49,12 @@ std::optional<Traffic> trafficOf(const StationSnapshot &s);
 // The full decoder's data for people, "" when the station sent none of it.
 // Frequencies in MHz: "90.4 96.1 102.7".
 std::string frequencyList(const std::vector<uint32_t> &kHz);
-// The AF list, "90.4 96.1 (incomplete)" while it has not reached its announced number.
+// The AF list, "90.4 96.1 (incomplete)" while it has not reached its announced number;
+// method B's regional variants apart: "90.4 96.1, regional 94.3 (incomplete)".
 std::string afShown(const StationDetails &d);
+// The open data applications: "4BD7 RadioText Plus (RT+) in 11A, CD46 RDS-TMC (ALERT-C) in
+// 8A"; an application without a group of its own "(3A only)", an unknown AID by its number.
+std::string openDataAppsShown(const StationDetails &d);
 // "E2 CZ Czechia", "E2" for a pair that is not allocated; with ", language Czech".
 std::string countryShown(const StationDetails &d);
 // "title Spring, artist Vivaldi"; "announced" before the first tag.

@@ -73,6 +73,7 @@ bool readStation(StationSnapshot *s) {
     if (st.decoderInfo != kUnknown)
         for (int bit = 0; bit < kDiBits; ++bit) s->di[bit] = (st.decoderInfo >> bit) & 1;
     s->groupTypes = st.groupTypesSeen;
+    s->groupsDecoded = st.groups;
     return true;
 }
 
@@ -99,7 +100,11 @@ void readCountry(StationDetails *d, bool rbds) {
 void readAlternativeFrequencies(StationDetails *d) {
     RdsExAfList list{};
     if (RdsExGetAlternativeFrequencies(&list) != 0) return;
-    d->afKHz.assign(list.kHz, list.kHz + countOf(list.count, list.kHz));
+    const size_t count = countOf(list.count, list.kHz);
+    d->afKHz.assign(list.kHz, list.kHz + count);
+    if (list.method == RDSEX_AF_METHOD_B)
+        for (size_t i = 0; i < count; ++i)
+            if ((list.flags[i] & RDSEX_AF_REGIONAL) != 0) d->afRegionalKHz.push_back(list.kHz[i]);
     d->afComplete = list.complete != 0 && !d->afKHz.empty();
     if (d->afKHz.empty()) return;
     if (list.method == RDSEX_AF_METHOD_A) d->afMethod = 'A';
@@ -123,6 +128,23 @@ void readOtherNetworks(StationDetails *d) {
         for (size_t m = 0; m < countOf(n.mappedCount, n.mapped); ++m)
             on.mapped.push_back({n.mapped[m].tunedKHz, n.mapped[m].otherKHz});
         d->otherNetworks.push_back(std::move(on));
+    }
+}
+
+void readOpenDataApps(StationDetails *d) {
+    RdsExOdaAnnouncement apps[RDSEX_ODA_CAPACITY] = {};
+    uint32_t count = 0;
+    if (RdsExGetOpenDataApplications(apps, RDSEX_ODA_CAPACITY, &count) != 0) return;
+    for (uint32_t i = 0; i < count && i < RDSEX_ODA_CAPACITY; ++i) {
+        OpenDataApp app;
+        app.aid = static_cast<uint16_t>(apps[i].aid);
+        if (apps[i].groupCode == RDSEX_ODA_GROUP_FAULT) {
+            app.groupCode = -2;
+        } else if (apps[i].groupCode != RDSEX_ODA_NO_GROUP) {
+            app.groupCode = apps[i].groupCode;
+        }
+        app.name = openDataAppName(app.aid);
+        d->openDataApps.push_back(std::move(app));
     }
 }
 
@@ -158,6 +180,31 @@ void readQualityAndClock(StationSnapshot *s) {
 
 }  // namespace
 
+std::string openDataAppName(uint16_t aid) {
+    // The applications stations are heard sending, with their AIDs as registered (the RDS
+    // Forum's list of open data applications; 0x4BD7 and 0x4BD8 as RT+ gives them).
+    struct Known {
+        uint16_t aid;
+        const char *name;
+    };
+    static constexpr Known kKnown[] = {
+        {0x0093, "DAB cross-referencing"},
+        {0x0D45, "RDS-TMC (ALERT-C, test)"},
+        {0x4AA1, "RASANT (differential GPS)"},
+        {0x4BD7, "RadioText Plus (RT+)"},
+        {0x4BD8, "RT+ for enhanced RadioText"},
+        {0x6552, "Enhanced RadioText (eRT)"},
+        {0xC3B0, "iTunes Tagging"},
+        {0xC737, "Utility Message Channel (UMC)"},
+        {0xCD46, "RDS-TMC (ALERT-C)"},
+        {0xCD47, "RDS-TMC (ALERT-C)"},
+        {0xE911, "EAS open protocol"},
+    };
+    for (const Known &k : kKnown)
+        if (k.aid == aid) return k.name;
+    return "";
+}
+
 StationSnapshot readStationSnapshot(uint32_t frequencyKHz, bool fresh, bool rbds) {
     StationSnapshot s;
     s.frequencyKHz = frequencyKHz;
@@ -169,6 +216,7 @@ StationSnapshot readStationSnapshot(uint32_t frequencyKHz, bool fresh, bool rbds
     readTexts(&s);
     readAlternativeFrequencies(&s.details);
     readOtherNetworks(&s.details);
+    readOpenDataApps(&s.details);
     readRtPlus(&s.details);
     readQualityAndClock(&s);
     return s;

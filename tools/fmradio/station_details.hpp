@@ -37,6 +37,15 @@ struct OtherNetwork {
     std::vector<MappedFrequency> mapped;  // as the record holds them, in the order sent
 };
 
+// An open data application the station announced in group 3A.
+struct OpenDataApp {
+    uint16_t aid = 0;
+    // The group that carries it: type * 2 + version (22 = 11A); -1 when it uses none of its
+    // own (3A only), -2 for the "temporary data fault" code.
+    int groupCode = -1;
+    std::string name;  // from the table of well-known applications, "" for another AID
+};
+
 // RadioText Plus: what the tags of the current radiotext mark.
 struct RtPlus {
     std::string title;
@@ -49,8 +58,12 @@ struct StationDetails {
     std::string ptyName;          // the programme type's name in the table in use
     std::string ptyn;             // the programme type name the station sends, "" when none
     std::vector<uint32_t> afKHz;  // the AF list, in the order sent
-    bool afComplete = false;      // the list reached the number its count code announced
-    char afMethod = 0;            // 'A' or 'B' with a list
+    // Method B: those of afKHz that are regional variants (the pair sent higher code first),
+    // in the same order; the others carry the same programme.
+    std::vector<uint32_t> afRegionalKHz;
+    bool afComplete = false;                // the list reached the number its count code announced
+    char afMethod = 0;                      // 'A' or 'B' with a list
+    std::vector<OpenDataApp> openDataApps;  // in the order first announced
     std::optional<Country> country;
     std::string language;     // from group 1A, "" when not sent
     std::string callLetters;  // RBDS only, "" when the PI holds none
@@ -77,11 +90,15 @@ struct StationSnapshot {
     std::optional<bool> ta;
     std::optional<bool> music;
     int di[4] = {0, 0, 0, 0};
-    uint32_t groupTypes = 0;  // bit (type * 2 + version) for each group type decoded
+    uint32_t groupTypes = 0;     // bit (type * 2 + version) for each group type decoded
+    uint32_t groupsDecoded = 0;  // groups decoded on this station (block B clean) so far
     bool hasClock = false;
     std::string clockTime;   // the local time, ISO 8601 with its offset
     StationDetails details;  // what the full decoder adds
 };
+
+// The name of a well-known open data application ("RadioText Plus (RT+)"), "" for another.
+std::string openDataAppName(uint16_t aid);
 
 // Reads the station from the full view. fresh: the view holds the tuned frequency's own
 // station (its first group has arrived since the frequency changed); otherwise only the
