@@ -26,6 +26,11 @@ struct Options {
     // North American reading (RBDS): PTY names from its table, call letters from the PI.
     // Without it a station is read so when its ECC names the USA, Canada or Mexico.
     bool rbds = false;
+
+    // The FM stack: "sim", "v4l2" or the path of a libFMS_API.so ("" as selvor finds it),
+    // and the V4L2 radio device (implies the V4L2 stack).
+    std::string stack;
+    std::string device;
 };
 
 // Parses argv (without the program name). An option's value follows it as the next word or
