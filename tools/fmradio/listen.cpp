@@ -67,13 +67,18 @@ void ChangeTracker::onDetails(const StationSnapshot &s, double seconds) {
 void followChanges(Radio &radio, ChangeTracker &tracker, const std::function<double()> &elapsed,
                    const std::function<bool()> &done) {
     using Clock = std::chrono::steady_clock;
+    // A second of RDS: a value that stands for less (an AF list still being collected) is
+    // still seen when the simulator runs faster.
+    const auto refresh = std::max(
+        kFastestRefresh, std::chrono::milliseconds(static_cast<int64_t>(
+                             static_cast<double>(kViewRefresh.count()) / radio.rdsSpeed())));
     auto nextRead = Clock::now();
     while (!done()) {
         const auto now = Clock::now();
         // The counter moves with every group (the reception quality): the view is read on a
         // slow beat, not at each move, and the callback's snapshots carry the rest at once.
         const bool readView = now >= nextRead && radio.viewChanged();
-        if (now >= nextRead) nextRead = now + kViewRefresh;
+        if (now >= nextRead) nextRead = now + refresh;
         const auto snapshots = radio.takeSnapshots(readView);
         if (!snapshots.empty()) {
             const double t = elapsed();

@@ -43,6 +43,8 @@ class Radio {
     static std::unique_ptr<Radio> open(const Options &options, std::string *error);
     // The stack in use.
     const StackFile &stack() const { return stackFile_; }
+    // How many times faster than the real rate the RDS runs (--speed; 1 on a receiver).
+    double rdsSpeed() const { return speed_; }
     ~Radio();
     Radio(const Radio &) = delete;
     Radio &operator=(const Radio &) = delete;

@@ -45,7 +45,7 @@ fs::path platformFolder() {
 }
 
 fs::path simulatorFile() {
-    const fs::path installed = platformFolder() / kSimFolder / kStackFile;
+    fs::path installed = platformFolder() / kSimFolder / kStackFile;
     if (isFile(installed)) return installed;
 #if defined(FMRADIO_BUILD_SIM_STACK)
     if (isFile(FMRADIO_BUILD_SIM_STACK)) return FMRADIO_BUILD_SIM_STACK;
