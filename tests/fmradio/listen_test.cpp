@@ -137,5 +137,44 @@ TEST(ChangeTracker, EveryQueuedNameIsReportedInOrder) {
     EXPECT_EQ(emitted, expected);
 }
 
+// A station that never sends a whole PS still shows what it sends: nothing waits for the
+// name.
+TEST(ChangeTracker, AStationWithoutAWholeNameShowsTheRest) {
+    std::vector<Emitted> emitted;
+    ChangeTracker tracker = recorder(&emitted);
+    StationSnapshot s;
+    s.hasRds = true;
+    s.pi = 0xD3A1;
+    s.radioText = "Radiotext with";
+    s.radioTextPartial = true;
+    tracker.onSnapshot(s, 0.1);
+    s.radioText = "Radiotext without a whole name";
+    s.radioTextPartial = false;
+    for (int i = 0; i < 1000; ++i) tracker.onSnapshot(s, 0.2 + i);
+    EXPECT_EQ(emitted,
+              (std::vector<Emitted>{{"pi", "0xD3A1"}, {"rt", "Radiotext without a whole name"}}));
+}
+
+TEST(TuneHint, OffTheRasterOrNoStation) {
+    struct Case {
+        uint32_t kHz, signal, level;
+        std::string hint;
+    } cases[] = {
+        {99500, 72, 30, ""},
+        {99700, 12, 30,
+         "no station at 99.7 MHz (signal 12, below the search level 30): fmradio scan lists the "
+         "stations"},
+        {99550, 0, 30,
+         "99.55 MHz is off the 100 kHz raster that stations use: try 99.5 or 99.6 MHz"},
+        {99550, 60, 30,
+         "99.55 MHz is off the 100 kHz raster that stations use: try 99.5 or 99.6 MHz"},
+        {99700, 12, 0, ""},  // no search level known: no guess
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kHz);
+        EXPECT_EQ(tuneHint(c.kHz, c.signal, c.level), c.hint);
+    }
+}
+
 }  // namespace
 }  // namespace fmradio

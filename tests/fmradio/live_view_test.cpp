@@ -28,6 +28,28 @@ TEST(DecodeKey, LettersAndArrowKeys) {
     }
 }
 
+// The receiver reads a volume back off what was set (50 reads 46): presses step from the
+// volume set, by 10 each, never drifting with the value read back.
+TEST(SteppedVolume, EqualStepsWithinTheRange) {
+    struct Case {
+        uint32_t current;
+        bool up;
+        uint32_t next;
+    } cases[] = {
+        {50, true, 60}, {50, false, 40},  {46, true, 60},   {46, false, 40}, {0, false, 0},
+        {0, true, 10},  {100, true, 100}, {100, false, 90}, {95, true, 100}, {250, false, 90},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.current) + (c.up ? " up" : " down"));
+        EXPECT_EQ(steppedVolume(c.current, c.up), c.next);
+    }
+    uint32_t v = 50;  // ten presses down, ten up: the same equal steps both ways
+    std::vector<uint32_t> seen;
+    for (int i = 0; i < 6; ++i) seen.push_back(v = steppedVolume(v, false));
+    for (int i = 0; i < 6; ++i) seen.push_back(v = steppedVolume(v, true));
+    EXPECT_EQ(seen, (std::vector<uint32_t>{40, 30, 20, 10, 0, 0, 10, 20, 30, 40, 50, 60}));
+}
+
 TEST(RenderScreen, ShowsTheStationAndFitsTheWidth) {
     LiveState st;
     st.station.frequencyKHz = 99500;

@@ -102,11 +102,42 @@ TEST(ParseOptions, BadCommandLinesAreExplained) {
     }
 }
 
+// The stack's choice, in a block of its own: a name or a path, and a V4L2 device.
+TEST(ParseOptions, TheStackAndTheDevice) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string stack, device, error;  // error "" when the line is good
+    } cases[] = {
+        {{"--stack", "sim", "scan"}, "sim", "", ""},
+        {{"--stack=/opt/fm/libFMS_API.so", "scan"}, "/opt/fm/libFMS_API.so", "", ""},
+        {{"--device", "/dev/radio1", "listen", "99.5"}, "", "/dev/radio1", ""},
+        {{"--stack", "v4l2", "--device=/dev/radio2", "scan"}, "v4l2", "/dev/radio2", ""},
+        {{"--stack", "sim", "--device", "/dev/radio1", "scan"}, "", "", "--device goes with"},
+        {{"--stack", "scan"}, "", "", "no command given"},
+        {{"--stack=", "scan"}, "", "", "option --stack needs a value"},
+        {{"scan", "--device"}, "", "", "option --device needs a value"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::string error;
+        const auto o = parseOptions(c.args, &error);
+        if (!c.error.empty()) {
+            EXPECT_FALSE(o);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(o) << error;
+        EXPECT_EQ(o->stack, c.stack);
+        EXPECT_EQ(o->device, c.device);
+    }
+}
+
 TEST(Usage, NamesEveryCommandAndOption) {
     const std::string text = usageText();
     for (const char *word :
          {"scan", "listen FREQ", "live", "--json", "--seconds", "--stations", "--speed", "--rbds",
-          "--debug", "--help", "--version", "--stations=FILE", "(partial)", "EON", "Exit status"})
+          "--debug", "--help", "--version", "--stations=FILE", "(partial)", "EON", "Exit status",
+          "--stack", "--device", "Ctrl-C"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 

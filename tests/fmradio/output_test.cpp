@@ -375,5 +375,34 @@ TEST(Output, FlagsNotSentYetAreUnknown) {
     EXPECT_TRUE(nlohmann::json::parse(stationJson({60, s}))["traffic"].is_null());
 }
 
+// Sixteen networks, each with a name of multi-byte characters: the eon line of listen holds
+// them all, whole, and so does a table row with a long radiotext in UTF-8.
+TEST(Output, LongStationTextIsNeverCut) {
+    StationDetails d;
+    for (uint32_t i = 0; i < 16; ++i) {
+        OtherNetwork on;
+        on.pi = 0xD300 + i;
+        on.ps = "M\u00dcNCHEN\u00e4";
+        on.mapped.push_back({99500, 88000 + 100 * i});
+        d.otherNetworks.push_back(on);
+    }
+    const std::string networks = otherNetworksShown(d, 99500);
+    ASSERT_GT(networks.size(), 511u);
+    const std::string line = eventLine("eon", 12.3, networks);
+    EXPECT_EQ(line, "[  12.3s] eon       " + networks);
+    EXPECT_NE(line.find("0xD30F M\u00dcNCHEN\u00e4 (mapped 89.5)"), std::string::npos);
+
+    StationSnapshot s;
+    s.frequencyKHz = 99500;
+    s.hasRds = true;
+    s.ps = "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4";
+    s.radioText = std::string();
+    for (int i = 0; i < 64; ++i) s.radioText += "\u20ac";  // three bytes each
+    const std::string table = formatStationTable({{60, s}});
+    const std::string row = table.substr(table.find('\n') + 1);
+    EXPECT_EQ(row.substr(row.size() - s.radioText.size() - 1), s.radioText + "\n");
+    EXPECT_EQ(row.find(s.ps + " "), 22u);  // after MHz, signal and PI, padded by characters
+}
+
 }  // namespace
 }  // namespace fmradio

@@ -545,6 +545,9 @@ TEST(FmradioProcess, StackFailuresExitOneWithTheirMeaning) {
     fs::create_directories(noStack);
     fs::copy_file(FMPLATFORM_LIB, noStack / fs::path(FMPLATFORM_LIB).filename(),
                   fs::copy_options::overwrite_existing);
+    const fs::path brokenStack = scratch("brokenstack");
+    fs::create_directories(brokenStack);
+    std::ofstream(brokenStack / "libFMS_API.so") << "not a shared object\n";
     struct Case {
         std::string environment, args, message;
     } cases[] = {
@@ -560,6 +563,14 @@ TEST(FmradioProcess, StackFailuresExitOneWithTheirMeaning) {
         {"FM_SIM_FAULTS=refuse:FM_Tune", "listen 99.5 --json",
          "fmradio: cannot tune to 99.5 MHz: 87 FM_ERROR_INVALID_PARAMETER (the stack refused the "
          "tune, or the frequency is outside the band)\n"},
+        // A stack that is found but does not load is named, never passed over for the
+        // simulator beside the libraries.
+        {"LD_LIBRARY_PATH=" + brokenStack.string(), "listen 99.5",
+         "fmradio: cannot load the FM stack " + (brokenStack / "libFMS_API.so").string() + ": "},
+        {"", "--stack " + (brokenStack / "libFMS_API.so").string() + " scan",
+         "fmradio: cannot load the FM stack " + (brokenStack / "libFMS_API.so").string() + ": "},
+        {"", "--stack /nonexistent/libFMS_API.so scan",
+         "fmradio: no FM stack at /nonexistent/libFMS_API.so\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.environment + " " + c.args);
@@ -569,6 +580,7 @@ TEST(FmradioProcess, StackFailuresExitOneWithTheirMeaning) {
         EXPECT_EQ(r.out, "");
     }
     fs::remove_all(noStack);
+    fs::remove_all(brokenStack);
 }
 
 // A tune the stack answers as failed is not a tune, and a refused seek ends the scan at once
@@ -624,6 +636,7 @@ class Background {
     Background &operator=(const Background &) = delete;
 
     bool started() const { return pid_ > 0; }
+    const fs::path &stdoutPath() const { return out_; }
     // True once the process has loaded the stack, or has ended.
     bool hasLoadedTheStack() {
         if (exited()) return true;
@@ -722,6 +735,9 @@ TEST(FmradioProcess, BadArgumentsGiveAMessageAndANonZeroExit) {
              "\" is a directory: give a JSON file of stations"},
         {"scan --json=yes", 2, "option --json takes no value"},
         {"scan --stations " + badFile.string(), 1, badFile.string() + ":3: stations[0].pi"},
+        {"scan --stations /dev/zero", 1,
+         "station file \"/dev/zero\" is not a regular file: give a JSON file of stations"},
+        {"--stack sim --device /dev/radio1 scan", 2, "--device goes with the V4L2 stack"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
@@ -729,6 +745,8 @@ TEST(FmradioProcess, BadArgumentsGiveAMessageAndANonZeroExit) {
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
+        // The reason once: no second line about the session that the file kept from opening.
+        EXPECT_EQ(r.err.find("cannot open the FM session"), std::string::npos) << r.err;
     }
     fs::remove(badFile);
 }
@@ -736,17 +754,163 @@ TEST(FmradioProcess, BadArgumentsGiveAMessageAndANonZeroExit) {
 TEST(FmradioProcess, HelpAndDebugOutput) {
     const ProcessResult help = fmradio("--help");
     EXPECT_EQ(help.exitCode, 0);
-    for (const char *word : {"scan", "listen", "live", "--json", "--stations", "--speed",
-                             "--seconds", "--debug", "--version", "(partial)", "EON"})
+    for (const char *word :
+         {"scan", "listen", "live", "--json", "--stations", "--speed", "--seconds", "--debug",
+          "--version", "(partial)", "EON", "--stack", "--device"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     const ProcessResult version = fmradio("--version");
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, std::string("fmradio ") + FMRADIO_VERSION + "\n");
+    // The version, then the stack a scan or listen would run on.
+    EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1),
+              std::string("fmradio ") + FMRADIO_VERSION + "\n");
+    EXPECT_NE(version.out.find("\nstack: the simulator (/"), std::string::npos) << version.out;
+    EXPECT_NE(help.out.find("\nstack: the simulator (/"), std::string::npos) << help.out;
     const ProcessResult debug = fmradio("listen 88.3 --seconds 1 --speed 20 --debug");
     EXPECT_EQ(debug.exitCode, 0) << debug.err;
     EXPECT_NE(debug.err.find("selvor: Status: cmd: tune"), std::string::npos) << debug.err;
     EXPECT_NE(debug.err.find("tavrin: GroupType=0A"), std::string::npos) << debug.err;
 }
+
+// Output nobody can read is a failure, not a success: a full disk, > /dev/full.
+TEST(FmradioProcess, OutputThatCannotBeWrittenExitsOne) {
+    for (const char *args :
+         {"listen 99.5 --seconds 2 --speed 20", "scan --speed 20 --json", "--version"}) {
+        SCOPED_TRACE(args);
+        const ProcessResult r = fmradio(std::string(args) + " > /dev/full");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("fmradio: cannot write to standard output"), std::string::npos)
+            << r.err;
+    }
+}
+
+// Where no station is, listen says so instead of showing "tuned" alone.
+TEST(FmradioProcess, ListenGivesAHintWhereNoStationIs) {
+    struct Case {
+        const char *frequency, *hint;
+    } cases[] = {
+        {"99.7", "fmradio: no station at 99.7 MHz (signal 12, below the search level 30)"},
+        {"99.55",
+         "fmradio: 99.55 MHz is off the 100 kHz raster that stations use: try 99.5 or "
+         "99.6 MHz\n"},
+        {"99.5", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.frequency);
+        const ProcessResult r =
+            fmradio(std::string("listen ") + c.frequency + " --seconds 1 --speed 20");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        if (c.hint == nullptr) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.hint), std::string::npos) << r.err;
+        }
+    }
+}
+
+// scan and listen name the stack they run on in their first line, JSON in the tuned event.
+TEST(FmradioProcess, ScanAndListenNameTheStack) {
+    const ProcessResult scan = fmradio("scan --speed 20");
+    ASSERT_EQ(scan.exitCode, 0) << scan.err;
+    EXPECT_EQ(scan.err.rfind("scan: 76.0 to 108.0 MHz on the simulator (/", 0), 0u) << scan.err;
+    const ProcessResult listen = fmradio("listen 99.5 --seconds 1 --speed 20");
+    ASSERT_EQ(listen.exitCode, 0) << listen.err;
+    EXPECT_TRUE(std::regex_search(
+        listen.out,
+        std::regex(
+            R"(^\[   0\.0s\] tuned     99\.5 MHz, signal 72, on the simulator \(/[^\n]*libFMS_API\.so\)\n)")))
+        << listen.out;
+    const ProcessResult json = fmradio("listen 99.5 --seconds 1 --speed 20 --json");
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const auto first = jsonLines(json.out).at(0);
+    EXPECT_EQ(first["event"], "tuned");
+    EXPECT_EQ(first["stack"]["kind"], "simulator") << first.dump();
+    EXPECT_TRUE(fs::exists(first["stack"]["path"].get<std::string>())) << first.dump();
+}
+
+// A station that sends its radiotext and never a whole PS (segment 3 never comes): listen and
+// scan show its PI and its text.
+TEST(FmradioProcess, AStationWithoutAWholeNameShowsWhatItSends) {
+    const fs::path log = scratch("no_name.rds");
+    {
+        std::ofstream out(log);
+        const std::string ps = "NONAME!!", text = "Radiotext without a whole name\r  ";
+        char line[32];
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            for (unsigned seg = 0; seg < 3; ++seg) {
+                std::snprintf(line, sizeof line, "D3A1 %04X E0CD %02X%02X\n", 0x00A8u | seg,
+                              unsigned(ps[seg * 2]), unsigned(ps[seg * 2 + 1]));
+                out << line;
+            }
+            for (unsigned seg = 0; seg < 8; ++seg) {
+                std::snprintf(line, sizeof line, "D3A1 %04X %02X%02X %02X%02X\n", 0x20A0u | seg,
+                              unsigned(text[seg * 4]), unsigned(text[seg * 4 + 1]),
+                              unsigned(text[seg * 4 + 2]), unsigned(text[seg * 4 + 3]));
+                out << line;
+            }
+        }
+    }
+    const fs::path file = replayStationFile(log.string());
+    const ProcessResult listen =
+        fmradio("listen 95.0 --seconds 2 --speed 20 --stations " + file.string());
+    ASSERT_EQ(listen.exitCode, 0) << listen.err;
+    for (const char *line : {" pi        0xD3A1\n", " rt        Radiotext without a whole name\n"})
+        EXPECT_NE(listen.out.find(line), std::string::npos) << line << listen.out;
+    EXPECT_EQ(listen.out.find(" ps "), std::string::npos) << listen.out;
+    const ProcessResult scan = fmradio("scan --json --speed 20 --stations " + file.string());
+    ASSERT_EQ(scan.exitCode, 0) << scan.err;
+    const auto stations = jsonLines(scan.out);
+    ASSERT_EQ(stations.size(), 1u);
+    EXPECT_EQ(stations[0]["pi"], "0xD3A1");
+    EXPECT_EQ(stations[0]["ps"], "");
+    EXPECT_EQ(stations[0]["rt"], "Radiotext without a whole name");
+    fs::remove(file);
+    fs::remove(log);
+}
+
+// Ctrl-C during a scan ends it with the stations found so far: each was listed as soon as it
+// had been visited, and the count says the scan was cut short.
+TEST(FmradioProcess, AnInterruptedScanKeepsTheStationsFoundSoFar) {
+    Background scan({"scan"});  // the real rate: the whole band takes many seconds
+    ASSERT_TRUE(scan.started());
+    const fs::path out = scan.stdoutPath();
+    for (int i = 0; i < 6000 && readFile(out).find("\n76.5 ") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    scan.signal(SIGINT);
+    const ProcessResult r = scan.wait();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_NE(r.out.find("\n76.5    58     0xE1A5 KITE FM "), std::string::npos) << r.out;
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(r.out, m, std::regex(R"(\n(\d+) stations? \(scan interrupted\)\n$)")))
+        << r.out;
+    const size_t rows = static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n')) - 2;
+    EXPECT_EQ(std::stoul(m[1]), rows) << r.out;
+    EXPECT_LT(rows, 10u) << r.out;
+}
+
+#if defined(FAKE_RADIO_PRELOAD)
+// A receiver whose tuner covers 87.5 to 108 MHz only (the fake V4L2 device): the scan covers
+// what it has instead of failing on 76.0 MHz.
+TEST(FmradioProcess, ScanCoversTheBandsTheReceiverHas) {
+    const fs::path log = fs::path(FM_CAPTURE_DIR) / kVltavaCapture;
+    if (!fs::exists(log)) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
+    if (fs::exists("/dev/radio0")) GTEST_SKIP() << "this machine has /dev/radio0";
+    const fs::path config = scratch("fake.conf");
+    std::ofstream(config) << "range 87500 108000\nrds_speed 20\nstation 95000 39321 stereo "
+                          << log.string() << "\n";
+    const ProcessResult r =
+        runShell(std::string("LD_PRELOAD=") + FAKE_RADIO_PRELOAD +
+                 " FM_FAKE_RADIO_DEVICE=/dev/radio0 FM_FAKE_RADIO_CONFIG=" + config.string() + " " +
+                 FMRADIO_BIN + " --stack v4l2 scan");
+    fs::remove(config);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(
+        r.err.rfind("scan: 87.5 to 108.0 MHz on the V4L2 stack on the first /dev/radioN (", 0), 0u)
+        << r.err;
+    EXPECT_NE(r.out.find("\n95.0    60     0x232D R-VLTAVA "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n1 station\n"), std::string::npos) << r.out;
+}
+#endif
 
 // --- the live view under tmux ---------------------------------------------------------------
 

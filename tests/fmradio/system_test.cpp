@@ -46,7 +46,7 @@ TEST_F(SystemTest, ScanFindsExactlyTheStationsAboveTheSearchLevelInBothBands) {
     ASSERT_EQ(radio_->searchLevel(), fmsim::kDefaultSearchLevel);
     std::vector<ScannedStation> found;
     std::string error;
-    ASSERT_TRUE(scanBand(*radio_, nullptr, &found, &error)) << error;
+    ASSERT_TRUE(scanBand(*radio_, {}, &found, &error)) << error;
 
     std::vector<fmsim::Station> expected;
     for (const auto &s : fmsim::builtinStations())

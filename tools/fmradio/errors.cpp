@@ -4,7 +4,12 @@
 #include <tavrin.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
+
+#include "options.hpp"
 
 namespace fmradio {
 namespace {
@@ -113,6 +118,20 @@ std::string describeError(RadioCall call, uint32_t error) {
     const char *meaning = meaningAfter(call, error);
     return std::to_string(error) + " " + row->name + " (" +
            (meaning != nullptr ? meaning : row->meaning) + ")";
+}
+
+void reportError(const std::string &error) {
+    if (!error.empty()) std::fprintf(stderr, "fmradio: %s\n", error.c_str());
+}
+
+int finishOutput() {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int cause = errno;
+    if (flushed && !std::ferror(stdout)) return kExitSuccess;
+    std::fprintf(stderr, "fmradio: cannot write to standard output%s%s\n", cause != 0 ? ": " : "",
+                 cause != 0 ? std::strerror(cause) : "");
+    return kExitFailure;
 }
 
 }  // namespace fmradio

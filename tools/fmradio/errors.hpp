@@ -38,4 +38,12 @@ const ErrorName *findErrorName(uint32_t error);
 // give "N (unknown error)".
 std::string describeError(RadioCall call, uint32_t error);
 
+// "fmradio: <error>" on stderr; nothing for an empty error (its reason is already there).
+void reportError(const std::string &error);
+
+// The exit status of a command that has written its output: kExitSuccess, or kExitFailure
+// with a line on stderr when standard output could not be written (a full disk, a closed
+// pipe, > /dev/full), so that a script never takes a lost table for a whole one.
+int finishOutput();
+
 }  // namespace fmradio

@@ -1,20 +1,16 @@
 #include "listen.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
+#include "errors.hpp"
 #include "group_output.hpp"
 #include "interrupt.hpp"
 #include "output.hpp"
 #include "rds_text.hpp"
 
 namespace fmradio {
-namespace {
-
-// The full view has no callback of its own: a version B station is only seen by polling.
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
-
-}  // namespace
-
 void ChangeTracker::onSnapshot(const StationSnapshot &s, double seconds) {
     if (!s.hasRds) {
         shown_ = {};  // another station, or none yet
@@ -70,12 +66,53 @@ void ChangeTracker::onDetails(const StationSnapshot &s, double seconds) {
     }
 }
 
+void followChanges(Radio &radio, ChangeTracker &tracker, const std::function<double()> &elapsed,
+                   const std::function<bool()> &done) {
+    using Clock = std::chrono::steady_clock;
+    // A second of RDS: a value that stands for less (an AF list still being collected) is
+    // still seen when the simulator runs faster.
+    const auto refresh = std::max(
+        kFastestRefresh, std::chrono::milliseconds(static_cast<int64_t>(
+                             static_cast<double>(kViewRefresh.count()) / radio.rdsSpeed())));
+    auto nextRead = Clock::now();
+    while (!done()) {
+        const auto now = Clock::now();
+        // The counter moves with every group (the reception quality): the view is read on a
+        // slow beat, not at each move, and the callback's snapshots carry the rest at once.
+        const bool readView = now >= nextRead && radio.viewChanged();
+        if (now >= nextRead) nextRead = now + refresh;
+        const auto snapshots = radio.takeSnapshots(readView);
+        if (!snapshots.empty()) {
+            const double t = elapsed();
+            for (const StationSnapshot &s : snapshots) tracker.onSnapshot(s, t);
+        }
+        const auto untilRead = std::chrono::duration_cast<std::chrono::milliseconds>(
+            nextRead - Clock::now() + std::chrono::milliseconds(1));
+        radio.waitForSnapshot(
+            std::max(std::chrono::milliseconds(1), std::min(untilRead, kDoneCheck)));
+    }
+}
+
+std::string tuneHint(uint32_t kHz, uint32_t signal, uint32_t searchLevel) {
+    constexpr uint32_t kRasterKHz = 100;
+    if (kHz % kRasterKHz != 0) {
+        const uint32_t below = kHz - kHz % kRasterKHz;
+        return formatMHz(kHz) + " MHz is off the 100 kHz raster that stations use: try " +
+               formatMHz(below) + " or " + formatMHz(below + kRasterKHz) + " MHz";
+    }
+    if (searchLevel > 0 && signal < searchLevel)
+        return "no station at " + formatMHz(kHz) + " MHz (signal " + std::to_string(signal) +
+               ", below the search level " + std::to_string(searchLevel) +
+               "): fmradio scan lists the stations";
+    return "";
+}
+
 int runListen(const Options &options) {
     catchInterrupts();
     std::string error;
     auto radio = Radio::open(options, &error);
     if (!radio) {
-        std::fprintf(stderr, "fmradio: %s\n", error.c_str());
+        reportError(error);
         return kExitFailure;
     }
     // --groups, --log: the groups as delivered, from before the tune on.
@@ -89,7 +126,7 @@ int runListen(const Options &options) {
         }
     }
     if (!radio->tune(*options.frequencyKHz, &error)) {
-        std::fprintf(stderr, "fmradio: %s\n", error.c_str());
+        reportError(error);
         return kExitFailure;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -109,24 +146,34 @@ int runListen(const Options &options) {
     StationSnapshot tuned = radio->snapshot();
     tuned.hasRds = false;
     const uint32_t signal = radio->signal();
-    const std::string where =
-        formatMHz(*options.frequencyKHz) + " MHz, signal " + std::to_string(signal);
+    const std::string where = formatMHz(*options.frequencyKHz) + " MHz, signal " +
+                              std::to_string(signal) + ", on " + describeStack(radio->stack());
     if (json) {
-        std::printf("%s\n", eventJson("tuned", 0.0, tuned, signal).c_str());
+        auto j = nlohmann::json::parse(eventJson("tuned", 0.0, tuned, signal));
+        j["stack"] = {{"kind", stackKindName(radio->stack().kind)}, {"path", radio->stack().path}};
+        std::printf("%s\n",
+                    j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     } else {
         std::printf("%s\n", eventLine("tuned", 0.0, where).c_str());
     }
     std::fflush(stdout);
-    while (!interrupted() && (!options.seconds || elapsed() < *options.seconds)) {
-        radio->waitForSnapshot(kPollInterval);
-        const double t = elapsed();
-        for (const StationSnapshot &s : radio->takeSnapshots()) tracker.onSnapshot(s, t);
+    const std::string hint = tuneHint(*options.frequencyKHz, signal, radio->searchLevel());
+    if (!hint.empty()) std::fprintf(stderr, "fmradio: %s\n", hint.c_str());
+    // Output that cannot be written ends the listen: nobody reads it.
+    bool groupsFailed = false;
+    followChanges(*radio, tracker, elapsed, [&] {
         if (groupOutput && !groupOutput->healthy(&error)) {
-            std::fprintf(stderr, "fmradio: %s\n", error.c_str());
-            return kExitFailure;
+            groupsFailed = true;
+            return true;
         }
+        return interrupted() || std::ferror(stdout) ||
+               (options.seconds && elapsed() >= *options.seconds);
+    });
+    if (groupsFailed) {
+        std::fprintf(stderr, "fmradio: %s\n", error.c_str());
+        return kExitFailure;
     }
-    return kExitSuccess;
+    return finishOutput();
 }
 
 }  // namespace fmradio

@@ -1,6 +1,8 @@
 // fmradio listen FREQ: tune and report every decoded change as it happens.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -32,6 +34,22 @@ class ChangeTracker {
         std::string country, callLetters, ptyn, af, otherNetworks, rtPlus, openDataApps;
     } shown_;
 };
+
+// Feeds tracker until done() says so. It sleeps until tavrin's callback has queued a
+// snapshot (a frequency change, a newly confirmed PS, a complete radiotext, a clock time);
+// what no callback announces (PI, flags, group types, AF, EON, RT+) is read once a second
+// of RDS (kViewRefresh divided by the simulator's --speed, at least kFastestRefresh), and
+// only when the full view's change counter has moved. done() is asked at least every
+// kDoneCheck. elapsed() gives each event its time.
+void followChanges(Radio &radio, ChangeTracker &tracker, const std::function<double()> &elapsed,
+                   const std::function<bool()> &done);
+inline constexpr std::chrono::milliseconds kViewRefresh{1000};
+inline constexpr std::chrono::milliseconds kFastestRefresh{50};
+inline constexpr std::chrono::milliseconds kDoneCheck{250};
+
+// What to tell someone listening where no station is: a frequency off the 100 kHz raster
+// (with the two beside it), or a signal below the search level; "" when neither.
+std::string tuneHint(uint32_t kHz, uint32_t signal, uint32_t searchLevel);
 
 int runListen(const Options &options);
 

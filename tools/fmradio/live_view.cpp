@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 
 #include "errors.hpp"
@@ -24,8 +25,6 @@ constexpr size_t kRdsLines = 11;  // the station's part of the screen, with or w
 
 #if !defined(_WIN32)
 // The terminal's side of the view, which Windows does not build.
-constexpr uint32_t kVolumeStep = 10;
-constexpr uint32_t kMaxVolume = 100;
 constexpr int kPollMs = 100;
 constexpr auto kSignalRefresh = std::chrono::milliseconds(1000);
 constexpr uint32_t kStartKHz = 87500;
@@ -130,6 +129,13 @@ KeyAction decodeKey(const std::string &bytes, size_t *used) {
     }
 }
 
+uint32_t steppedVolume(uint32_t current, bool up) {
+    constexpr uint32_t kMaxVolume = 100;
+    const uint32_t onStep = (std::min(current, kMaxVolume) + kVolumeStep / 2) / kVolumeStep;
+    if (up) return std::min(kMaxVolume, (onStep + 1) * kVolumeStep);
+    return onStep == 0 ? 0 : (onStep - 1) * kVolumeStep;
+}
+
 std::vector<std::string> renderScreen(const LiveState &st, size_t width) {
     const StationSnapshot &s = st.station;
     std::vector<std::string> lines;
@@ -187,18 +193,20 @@ int runLive(const Options &options) {
     std::string error;
     auto radio = Radio::open(options, &error);
     if (!radio) {
-        std::fprintf(stderr, "fmradio: %s\n", error.c_str());
+        reportError(error);
         return kExitFailure;
     }
     // A frequency given is tuned; otherwise the first station up from 87.5 MHz.
     if (!radio->tune(options.frequencyKHz.value_or(kStartKHz), &error) ||
         (!options.frequencyKHz && !radio->seek(true, &error))) {
-        std::fprintf(stderr, "fmradio: %s\n", error.c_str());
+        reportError(error);
         return kExitFailure;
     }
     TerminalSession terminal;
     LiveState st;
-    st.volume = radio->volume();
+    // Shown on its step, as every later press sets it.
+    st.volume =
+        (std::min<uint32_t>(radio->volume(), 100) + kVolumeStep / 2) / kVolumeStep * kVolumeStep;
     st.signal = radio->signal();
     uint64_t seekGeneration = 0;
     auto lastSignal = std::chrono::steady_clock::now();
@@ -248,12 +256,10 @@ int runLive(const Options &options) {
                     break;
                 }
                 case KeyAction::VolumeUp:
-                    radio->setVolume(std::min(kMaxVolume, st.volume + kVolumeStep));
-                    st.volume = radio->volume();
-                    break;
                 case KeyAction::VolumeDown:
-                    radio->setVolume(st.volume > kVolumeStep ? st.volume - kVolumeStep : 0);
-                    st.volume = radio->volume();
+                    // The volume shown is the one set: the value read back drifts from it.
+                    st.volume = steppedVolume(st.volume, a == KeyAction::VolumeUp);
+                    radio->setVolume(st.volume);
                     break;
                 case KeyAction::Mute:
                     radio->setMuted(!radio->muted());

@@ -26,6 +26,12 @@ struct LiveState {
     std::string message;  // the last failure, shown until the next key
 };
 
+// The volume one key press of +/- gives: the next step of 10 percent up or down, within 0 to
+// 100. The receiver reads a volume back a little off what was set (50 reads 46): the steps
+// go from the volume set, rounded to a step, never from the value read back.
+uint32_t steppedVolume(uint32_t current, bool up);
+inline constexpr uint32_t kVolumeStep = 10;
+
 // The screen's lines, each at most width columns.
 std::vector<std::string> renderScreen(const LiveState &state, size_t width);
 

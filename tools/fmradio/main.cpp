@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "decode.hpp"
+#include "errors.hpp"
 #include "listen.hpp"
 #include "live_view.hpp"
 #include "options.hpp"
 #include "scan.hpp"
+#include "stack_choice.hpp"
 
 int main(int argc, char **argv) {
     try {
@@ -21,11 +23,18 @@ int main(int argc, char **argv) {
         }
         switch (options->command) {
             case fmradio::Command::Help:
-                std::fputs(fmradio::usageText().c_str(), stdout);
-                return fmradio::kExitSuccess;
-            case fmradio::Command::Version:
-                std::fputs(fmradio::versionText().c_str(), stdout);
-                return fmradio::kExitSuccess;
+            case fmradio::Command::Version: {
+                // Both name the stack that a scan or listen with these options would use.
+                std::string stackError;
+                const auto stack = fmradio::findStack(*options, &stackError);
+                const std::string line =
+                    "stack: " + (stackError.empty() ? fmradio::describeStack(stack) : stackError);
+                const bool help = options->command == fmradio::Command::Help;
+                std::printf("%s%s%s\n",
+                            (help ? fmradio::usageText() : fmradio::versionText()).c_str(),
+                            help ? "\n" : "", line.c_str());
+                return fmradio::finishOutput();
+            }
             case fmradio::Command::Scan:
                 return fmradio::runScan(*options);
             case fmradio::Command::Listen:

@@ -68,6 +68,10 @@ std::string usageText() {
            "  --rbds              read stations the North American way (RBDS): PTY names\n"
            "                      of its table, call letters from the PI; without it only\n"
            "                      stations whose ECC names the USA, Canada or Mexico\n"
+           "  --stack STACK       the FM stack: sim (the simulator), v4l2 (a Linux radio\n"
+           "                      device) or the path of a libFMS_API.so; without it the one\n"
+           "                      selvor finds (README: \"Finding the stack\")\n"
+           "  --device PATH       the V4L2 radio device (/dev/radio1); implies --stack v4l2\n"
            "  --debug             show the debug lines of selvor and tavrin on stderr\n"
            "  --version           show the version of fmradio\n"
            "  -h, --help          show this help\n"
@@ -92,8 +96,10 @@ std::string usageText() {
            "  fmradio: cannot open the FM session: 110 FM_ERROR_OPEN_FAILED (no FM stack:\n"
            "  libFMS_API.so was not found on the library path)\n"
            "\n"
-           "Exit status: 0 success; 1 the radio failed (no FM stack, power-on, a tune or\n"
-           "seek the stack refused or failed, a bad station file); 2 bad command line.\n";
+           "Exit status: 0 success, also a listen or scan ended by Ctrl-C; 1 the radio failed\n"
+           "(no FM stack or one that does not load, power-on, a tune or seek the stack\n"
+           "refused or answered as failed, a bad station file, standard output not\n"
+           "writable); 2 bad command line.\n";
 }
 
 std::string versionText() {
@@ -118,7 +124,8 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
         if (const size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
             inlineValue = a.substr(eq + 1);
             a.resize(eq);
-            if (a != "--stations" && a != "--speed" && a != "--seconds" && a != "--log") {
+            if (a != "--stations" && a != "--speed" && a != "--seconds" && a != "--log" &&
+                a != "--stack" && a != "--device") {
                 *error = "option " + a + " takes no value";
                 return std::nullopt;
             }
@@ -174,6 +181,15 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
                 }
                 o.logFile = *v;
             }
+        } else if (a == "--stack" || a == "--device") {
+            // The stack's choice.
+            auto v = valueOf(&i, a);
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                *error = "option " + a + " needs a value";
+                return std::nullopt;
+            }
+            (a == "--stack" ? o.stack : o.device) = *v;
         } else if (a.size() > 1 && a[0] == '-') {
             *error = "unknown option " + a;
             return std::nullopt;
@@ -221,6 +237,10 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
     }
     if (words.size() > maxWords) {
         *error = "unexpected argument \"" + words[maxWords] + "\"";
+        return std::nullopt;
+    }
+    if (!o.device.empty() && !o.stack.empty() && o.stack != "v4l2") {
+        *error = "--device goes with the V4L2 stack (--stack v4l2)";
         return std::nullopt;
     }
     if (o.seconds && o.command != Command::Listen) {

@@ -238,11 +238,15 @@ std::string radioTextShown(const StationSnapshot &s) {
 }
 
 std::string formatStationTable(const std::vector<ScannedStation> &stations) {
-    std::string out;
-    char line[512];
-    std::snprintf(line, sizeof line, "%-7s %-6s %-6s %-8s %-21s %-5s %s\n", "MHz", "Signal", "PI",
-                  "PS", "PTY", "TP/TA", "Radiotext");
-    out += line;
+    // Columns padded by characters, not bytes: PS and radiotext may hold multi-byte ones.
+    auto pad = [](std::string t, size_t width) {
+        size_t chars = 0;
+        for (unsigned char c : t) chars += (c & 0xC0) != 0x80;
+        if (chars < width) t.append(width - chars, ' ');
+        return t;
+    };
+    std::string out = pad("MHz", 7) + " " + pad("Signal", 6) + " " + pad("PI", 6) + " " +
+                      pad("PS", 8) + " " + pad("PTY", 21) + " " + pad("TP/TA", 5) + " Radiotext\n";
     for (const auto &st : stations) {
         const StationSnapshot &s = st.data;
         std::string pty = "-", flags = "-", pi = "-", ps = "(no RDS)";
@@ -252,17 +256,9 @@ std::string formatStationTable(const std::vector<ScannedStation> &stations) {
             pi = formatPi(s.pi);
             ps = s.ps.empty() ? "-" : s.ps;
         }
-        // PS and radiotext may hold multi-byte characters: pad by hand.
-        auto pad = [](std::string t, size_t width) {
-            size_t chars = 0;
-            for (unsigned char c : t) chars += (c & 0xC0) != 0x80;
-            if (chars < width) t.append(width - chars, ' ');
-            return t;
-        };
-        std::snprintf(line, sizeof line, "%-7s %-6u %-6s %s %-21s %-5s %s\n",
-                      formatMHz(s.frequencyKHz).c_str(), st.signal, pi.c_str(), pad(ps, 8).c_str(),
-                      pty.c_str(), flags.c_str(), radioTextShown(s).c_str());
-        out += line;
+        out += pad(formatMHz(s.frequencyKHz), 7) + " " + pad(std::to_string(st.signal), 6) + " " +
+               pad(pi, 6) + " " + pad(ps, 8) + " " + pad(pty, 21) + " " + pad(flags, 5) + " " +
+               radioTextShown(s) + "\n";
     }
     return out;
 }
@@ -289,9 +285,11 @@ std::string eventJson(const std::string &event, double seconds, const StationSna
 }
 
 std::string eventLine(const std::string &event, double seconds, const std::string &value) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "[%6.1fs] %-9s %s", seconds, event.c_str(), value.c_str());
-    return buf;
+    // Only the time and the name go through a buffer: the value (a list of 16 networks, a
+    // text in UTF-8) is appended whole, never cut.
+    char head[64];
+    std::snprintf(head, sizeof head, "[%6.1fs] %-9s ", seconds, event.c_str());
+    return head + value;
 }
 
 }  // namespace fmradio

@@ -5,6 +5,7 @@
 #include <tavrin.h>
 #include <tavrin_extended.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,8 +21,20 @@ namespace {
 constexpr uint32_t kCombinedBand = 2;
 constexpr auto kTuneTimeout = std::chrono::milliseconds(6000);
 constexpr auto kSeekTimeout = std::chrono::milliseconds(20000);
-constexpr auto kRdsArrivalTimeout = std::chrono::milliseconds(2000);
+// A station without RDS: not one block in this many group times (the receiver's
+// synchroniser needs about two groups before the first one reaches the decoder).
+constexpr double kGroupsWithoutRds = 8.0;
+constexpr double kGroupMs = 1000.0 * 104.0 / 1187.5;  // 104 bits at 1187.5 bit/s
+// However fast the simulated RDS runs, a stack hands its bytes over in chunks some tens of
+// milliseconds apart, and a seek's end comes before the first of them.
+constexpr double kNoRdsFloorMs = 300.0;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+// Whether any RDS block has reached the decoder since the station's first group cleared it.
+bool blocksArrived() {
+    RdsExBlockErrorRate rate{};
+    return RdsExGetBlockErrorRate(&rate) == 0 && rate.countedBlocks > 0;
+}
 
 // tavrin calls a plain function: it reaches the open radio through this.
 std::mutex gRadioLock;
@@ -56,13 +69,17 @@ std::unique_ptr<Radio> Radio::open(const Options &options, std::string *error) {
         std::error_code ec;
         const auto path = std::filesystem::absolute(options.stationsFile, ec);
         const auto status = std::filesystem::status(path, ec);
-        if (std::filesystem::is_directory(status)) {
-            *error = "station file \"" + options.stationsFile +
-                     "\" is a directory: give a JSON file of stations";
+        const std::string named = "station file \"" + options.stationsFile + "\"";
+        if (ec || !std::filesystem::exists(status)) {
+            *error = named + " not found";
             return nullptr;
         }
-        if (ec || !std::filesystem::is_regular_file(status)) {
-            *error = "station file \"" + options.stationsFile + "\" not found";
+        if (std::filesystem::is_directory(status)) {
+            *error = named + " is a directory: give a JSON file of stations";
+            return nullptr;
+        }
+        if (!std::filesystem::is_regular_file(status)) {
+            *error = named + " is not a regular file: give a JSON file of stations";
             return nullptr;
         }
         setEnvironment("FM_SIM_STATIONS", path.string());
@@ -74,7 +91,12 @@ std::unique_ptr<Radio> Radio::open(const Options &options, std::string *error) {
     }
 
     std::unique_ptr<Radio> radio(new Radio());
+    radio->stackFile_ = findStack(options, error);
+    if (radio->stackFile_.path.empty() && !error->empty()) return nullptr;
+    radio->loadedStack_ = LoadedStack::load(radio->stackFile_, error);
+    if (!radio->loadedStack_) return nullptr;
     radio->rbds_ = options.rbds;
+    radio->speed_ = options.speed.value_or(1.0);
     {
         std::lock_guard<std::mutex> lock(gRadioLock);
         gRadio = radio.get();
@@ -87,8 +109,15 @@ std::unique_ptr<Radio> Radio::open(const Options &options, std::string *error) {
         radio->handle_ = RdsInit();
     }
     if (radio->handle_ == nullptr) {
-        *error =
-            "cannot open the FM session: " + describeError(RadioCall::Open, PlatformGetLastError());
+        const uint32_t why = PlatformGetLastError();
+        // The simulator writes what is wrong with a station file on stderr and fails its
+        // initialisation: a second line about the session would only hide it.
+        const bool stationFileRefused = !options.stationsFile.empty() &&
+                                        why == FM_ERROR_NOT_READY &&
+                                        radio->stackFile_.kind == StackFile::Kind::Simulator;
+        *error = stationFileRefused
+                     ? ""
+                     : "cannot open the FM session: " + describeError(RadioCall::Open, why);
         return nullptr;
     }
     const uint32_t result = FMPowerOn(radio->handle_, 1, kCombinedBand);
@@ -124,7 +153,7 @@ void Radio::onCallback(int32_t code) {
             lastChange_ = {static_cast<uint32_t>(RdsGetFrequency()), code - RdsCbFrequencyBase};
             changesAtTune_ = RdsExGetChangeCount();
             changesSampled_ = changesAtTune_;
-            snapshots_.push_back(readLocked());
+            queueLocked(readLocked());
         } else if (code == RdsCbPsName || code == RdsCbRadioText || code == RdsCbClockTime) {
             sampleLocked();
         } else {
@@ -145,7 +174,18 @@ void Radio::sampleLocked() {
     const uint32_t changes = RdsExGetChangeCount();
     if (changes == changesSampled_) return;
     changesSampled_ = changes;
-    snapshots_.push_back(readLocked());
+    queueLocked(readLocked());
+}
+
+void Radio::queueLocked(StationSnapshot s) {
+    // A client that stops reading (its output blocked) must not grow the queue without end.
+    if (snapshots_.size() >= kMaxQueued) snapshots_.erase(snapshots_.begin());
+    snapshots_.push_back(std::move(s));
+}
+
+bool Radio::viewChanged() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return RdsExGetChangeCount() != changesSampled_;
 }
 
 uint64_t Radio::frequencyGeneration() {
@@ -162,9 +202,10 @@ bool Radio::waitFrequencyChange(uint64_t after, std::chrono::milliseconds timeou
     return true;
 }
 
-bool Radio::tune(uint32_t kHz, std::string *error) {
+bool Radio::tune(uint32_t kHz, std::string *error, uint32_t *resultOut) {
     const uint64_t gen = frequencyGeneration();
     const uint32_t result = FMSetProp(handle_, FM_PROP_FREQUENCY, kHz);
+    if (resultOut != nullptr) *resultOut = result;
     if (result != FM_ERROR_SUCCESS) {
         *error =
             "cannot tune to " + formatMHz(kHz) + " MHz: " + describeError(RadioCall::Tune, result);
@@ -198,19 +239,29 @@ std::optional<FrequencyChange> Radio::seek(bool up, std::string *error) {
                  seconds(kSeekTimeout) + " (the stack failed the seek or did not answer)";
         return std::nullopt;
     }
+    if (change.reason == static_cast<int>(FM_REASON_SEEK_FAILED)) {
+        *error = std::string("the seek ") + (up ? "up" : "down") + " failed at " +
+                 formatMHz(change.frequencyKHz) + " MHz: the stack answered it as failed";
+        return std::nullopt;
+    }
     return change;
 }
 
 bool Radio::waitForPs(std::chrono::milliseconds timeout) {
     const auto start = std::chrono::steady_clock::now();
+    const auto noRds = std::chrono::milliseconds(static_cast<int64_t>(
+        std::max(kNoRdsFloorMs, kGroupsWithoutRds * kGroupMs / std::max(speed_, 1.0))));
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
         const StationSnapshot s = readLocked();
         if (!s.ps.empty()) return true;
+        if (interrupted()) return false;
         const auto waited = std::chrono::steady_clock::now() - start;
         if (waited >= timeout) return false;
-        // A station without RDS: not one group in this time.
-        if (waited >= kRdsArrivalTimeout && !s.hasRds) return false;
+        // Not one block, clean or errored, in a few group times: the station sends no RDS.
+        if (waited >= noRds && !s.hasRds &&
+            !(RdsExGetChangeCount() != changesAtTune_ && blocksArrived()))
+            return false;
         changed_.wait_for(lock, kPollInterval);
     }
 }
@@ -221,6 +272,7 @@ bool Radio::waitForRadioText(std::chrono::milliseconds timeout) {
     while (true) {
         const StationSnapshot s = readLocked();
         if (!s.radioText.empty() && !s.radioTextPartial) return true;
+        if (interrupted()) return false;
         if (std::chrono::steady_clock::now() - start >= timeout) return false;
         changed_.wait_for(lock, kPollInterval);
     }
@@ -254,18 +306,18 @@ StationSnapshot Radio::snapshot() {
     return readLocked();
 }
 
-std::vector<StationSnapshot> Radio::takeSnapshots() {
+std::vector<StationSnapshot> Radio::takeSnapshots(bool readView) {
     std::lock_guard<std::mutex> lock(mutex_);
     // Under the lock, the pump queues nothing in between: the queue stays in order.
-    sampleLocked();
+    if (readView) sampleLocked();
     std::vector<StationSnapshot> out;
     out.swap(snapshots_);
     return out;
 }
 
-void Radio::waitForSnapshot(std::chrono::milliseconds timeout) {
+bool Radio::waitForSnapshot(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, timeout, [&] { return !snapshots_.empty(); });
+    return changed_.wait_for(lock, timeout, [&] { return !snapshots_.empty(); });
 }
 
 }  // namespace fmradio

@@ -22,35 +22,45 @@
 #include <vector>
 
 #include "options.hpp"
+#include "stack_choice.hpp"
 #include "station_details.hpp"
 
 namespace fmradio {
 
 struct FrequencyChange {
     uint32_t frequencyKHz;
-    int reason;  // selvor.h: 0 tuned, 1 seek ended, 2 seek at band limit, 4 stack report
+    int reason;  // selvor.h: 0 tuned, 1 seek ended, 2 seek at band limit, 3 seek failed,
+                 // 4 stack report
 };
 
 class Radio {
   public:
-    // Sets up the simulated stack's environment (stations, speed), debug output, opens the
-    // session and powers the receiver on in the combined band 76-108 MHz. nullptr with
-    // *error on failure.
+    // Loads the stack the options choose (stack_choice.hpp), sets up the simulated stack's
+    // environment (stations, speed), debug output, opens the session and powers the receiver
+    // on in the combined band 76-108 MHz. nullptr with *error on failure; *error is empty
+    // when the stack has already said why on stderr (the simulator names what is wrong in
+    // a station file), so that the reason is given once.
     static std::unique_ptr<Radio> open(const Options &options, std::string *error);
+    // The stack in use.
+    const StackFile &stack() const { return stackFile_; }
+    // How many times faster than the real rate the RDS runs (--speed; 1 on a receiver).
+    double rdsSpeed() const { return speed_; }
     ~Radio();
     Radio(const Radio &) = delete;
     Radio &operator=(const Radio &) = delete;
 
     // Tunes and waits for the change to be reported. False with *error when selvor refuses
     // the tune or no change is reported in time (a tune the stack failed is not reported).
-    bool tune(uint32_t kHz, std::string *error);
+    // *result (may be null) gets FMSetProp's result.
+    bool tune(uint32_t kHz, std::string *error, uint32_t *result = nullptr);
     // Seeks and waits until it ends. nullopt with *error when selvor refuses the seek (a
-    // refused seek fails at once) or the end is not reported in time.
+    // refused seek fails at once), the stack answers it as failed (FM_REASON_SEEK_FAILED) or
+    // the end is not reported in time.
     std::optional<FrequencyChange> seek(bool up, std::string *error);
     // Starts a seek without waiting (the live view); FMSeek's result.
     uint32_t startSeek(bool up);
-    // Waits for the station's confirmed PS; false when none comes, or when no RDS arrives at
-    // all within a shorter time.
+    // Waits for the station's confirmed PS; false when none comes, or when not one RDS block
+    // has arrived within a few group times (a station without RDS).
     bool waitForPs(std::chrono::milliseconds timeout);
     // Waits for the station's confirmed radiotext; false when none came.
     bool waitForRadioText(std::chrono::milliseconds timeout);
@@ -64,11 +74,15 @@ class Radio {
 
     // The station as the full view holds it now.
     StationSnapshot snapshot();
-    // The snapshots taken since the last call, oldest first, and one of now when the full
-    // view changed since the last of them. A frequency change adds a snapshot without RDS.
-    std::vector<StationSnapshot> takeSnapshots();
-    // Waits at most timeout for a snapshot taken on the pump thread.
-    void waitForSnapshot(std::chrono::milliseconds timeout);
+    // The snapshots taken since the last call, oldest first (at most kMaxQueued: the oldest
+    // go first when the client falls behind), and with readView one of now when the full view
+    // changed since the last of them. A frequency change adds a snapshot without RDS.
+    std::vector<StationSnapshot> takeSnapshots(bool readView = true);
+    // Waits at most timeout for a snapshot taken on the pump thread; true when there is one.
+    bool waitForSnapshot(std::chrono::milliseconds timeout);
+    // Whether the full view changed since the last snapshot (one atomic read, no snapshot).
+    bool viewChanged();
+    static constexpr size_t kMaxQueued = 256;
     // Frequency changes reported so far (a counter).
     uint64_t frequencyGeneration();
 
@@ -81,10 +95,15 @@ class Radio {
     // With mutex_ held: the full view now; sampleLocked queues it when it changed.
     StationSnapshot readLocked();
     void sampleLocked();
+    void queueLocked(StationSnapshot s);
 
+    // Declared first: the stack stays loaded until the session has closed.
+    std::unique_ptr<LoadedStack> loadedStack_;
+    StackFile stackFile_;
     void *handle_ = nullptr;
     bool muted_ = false;
-    bool rbds_ = false;  // --rbds
+    bool rbds_ = false;   // --rbds
+    double speed_ = 1.0;  // --speed: the simulated stack's RDS runs that much faster
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -1,8 +1,9 @@
-// fmradio scan: seek through the whole band and list the stations with their RDS.
+// fmradio scan: seek through the bands the receiver has and list the stations with their RDS.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@
 namespace fmradio {
 
 // How long the scan stays on a station for its RDS: for the first whole PS, then for a whole
-// radiotext (a station that sends none costs the second wait in full).
+// radiotext (a station that sends none costs the second wait in full). A station without
+// RDS is left after a few group times without a block (Radio::waitForPs).
 struct ScanWaits {
     std::chrono::milliseconds ps{8000};
     std::chrono::milliseconds radioText{10000};
@@ -23,16 +25,29 @@ struct ScanWaits {
 // radiotext complete or the waits over (then the radiotext is marked partial).
 ScannedStation visitStation(Radio &radio, const ScanWaits &waits = {});
 
-// Seeks from 76.0 MHz up to 108.0 MHz and visits every station. Progress goes to `progress`
-// (may be null). Returns the stations in frequency order; false with *error when the radio
-// fails (a seek refused or not ended).
-bool scanBand(Radio &radio, std::FILE *progress, std::vector<ScannedStation> *found,
-              std::string *error, const ScanWaits &waits = {});
+// Where the scan starts: the bottom of the combined band, or of band 0 on a receiver that
+// refuses 76.0 MHz (one that covers 87.5 to 108 MHz only).
+inline constexpr uint32_t kScanBottomKHz = 76000;
+inline constexpr uint32_t kBand0BottomKHz = 87500;
+
+// Seeks from the lowest frequency the receiver takes up to 108.0 MHz and visits every
+// station. `onStart` (may be empty) is told the bottom frequency once it is tuned;
+// `onStation` (may be empty) gets each station as soon as it has been visited. Returns the
+// stations in frequency order; false with *error when the radio fails (a tune or seek
+// refused, failed or not ended). An interrupt (Ctrl-C) ends it early with true and
+// *interrupted set.
+struct ScanEvents {
+    std::function<void(uint32_t bottomKHz)> onStart;
+    std::function<void(const ScannedStation &)> onStation;
+};
+bool scanBand(Radio &radio, const ScanEvents &events, std::vector<ScannedStation> *found,
+              std::string *error, bool *interrupted = nullptr, const ScanWaits &waits = {});
 
 // The summary line under the table: "10 stations", "1 station".
 std::string stationCount(size_t n);
 
-// The scan command: prints the table, or one JSON line per station. Returns the exit code.
+// The scan command: prints the table, or one JSON line per station, station by station.
+// Returns the exit code.
 int runScan(const Options &options);
 
 }  // namespace fmradio
