@@ -30,10 +30,11 @@
  * the client's; selvor never closes them.
  *
  * Threads: call the session exports from one thread at a time, and none of them while
- * FMClose runs. FMGetNotification is the exception: any thread at any time, also while the
- * stack delivers and while FMClose runs on another. FMRegisterEvent and
- * FMRegisterNotification may be called from any thread while the session is open;
- * FMSetDebugFunction, FMGetNumDevs and FMGetDevInfo from any thread at any time. The stack
+ * FMClose runs. FMGetNotification, FMRegisterEvent and FMRegisterNotification are the
+ * exceptions: any thread at any time, also while the stack delivers and while FMClose runs on
+ * another (a call then either completes before the session goes or gives
+ * FM_ERROR_INVALID_PARAMETER); FMSetDebugFunction, FMGetNumDevs and FMGetDevInfo from any
+ * thread at any time. The stack
  * reports on a thread of its own: there selvor makes the notification records, posts the
  * window message, sets the event and may call the debug function. Only FMPowerOn, FMGetProp
  * and FMClose wait for the stack, each at most 5000 ms; every wait is named at its function.
@@ -264,11 +265,12 @@ SELVOR_API uint32_t FMSeek(FmHandle h, uint32_t seekType);
  * for), stack destroyed and de-initialised, FMS_API released. A receiver that is off is
  * powered on first in band 0, with FMPowerOn's wait of at most 5000 ms on the completion
  * event (the close goes on whatever that gives). Then the handle stops being valid: the close
- * waits for FMGetNotification calls under way on other threads (later ones give
- * FM_ERROR_INVALID_PARAMETER) and for a stack event still being handled, and frees every
- * record: the one handed out, the queued ones and those posted to a window. The registered
- * window and event are forgotten, not closed. Not from the debug function, nor while another
- * export but FMGetNotification runs on the session.
+ * waits for FMGetNotification, FMRegisterEvent and FMRegisterNotification calls under way on
+ * other threads (later ones give FM_ERROR_INVALID_PARAMETER) and for a stack event still
+ * being handled, and frees every record: the one handed out, the queued ones and those posted
+ * to a window. The registered window and event are forgotten, not closed. Not from the debug
+ * function, nor while another export but FMGetNotification, FMRegisterEvent or
+ * FMRegisterNotification runs on the session.
  * Results:
  *   FM_ERROR_SUCCESS            the session is closed; a new FMOpen may follow;
  *   FM_ERROR_INVALID_PARAMETER  bad handle (also a second FMClose);
@@ -322,17 +324,19 @@ SELVOR_API uint32_t FMGetProp(FmHandle h, uint32_t property, uint32_t *value);
  * every new notification, without waiting, from the stack's thread: wParam the handle, lParam
  * the record's address. window NULL stops it. A later call replaces the earlier values. The
  * window stays the client's: keep it alive while it is registered (register NULL, or close
- * the session, before PlatformDestroyWindow). Any thread, not while FMClose runs; does not
+ * the session, before PlatformDestroyWindow). Any thread at any time (see below); does not
  * wait. With an event registered too, the message is posted first, then the event set.
  * The record at lParam may be read (never written or freed) when the message arrives, on any
  * thread: it stays valid while it is queued or handed out, and 120000 ms beyond the moment it
  * leaves (dropped by a frequency change or by the age-out, or freed by the FMGetNotification
  * after the one that handed it out, whichever client made them), so for at least 120000 ms
  * after the post. FMClose frees it. FMGetNotification still hands out every record, with
- * its own lifetime rule.
+ * its own lifetime rule. Any thread, also while FMClose runs on another: the call then either
+ * completes before the session goes or gives FM_ERROR_INVALID_PARAMETER.
  * Results:
  *   FM_ERROR_SUCCESS
- *   FM_ERROR_INVALID_PARAMETER  bad handle; nothing is registered. */
+ *   FM_ERROR_INVALID_PARAMETER  bad handle (also once FMClose has begun to retire it);
+ *                               nothing is registered. */
 SELVOR_API uint32_t FMRegisterNotification(FmHandle h, void *window, uint32_t message);
 
 /* Registers an event (PlatformCreateEvent, fm_platform.h) that is set, from the stack's
@@ -340,11 +344,13 @@ SELVOR_API uint32_t FMRegisterNotification(FmHandle h, void *window, uint32_t me
  * event. The event stays the client's: keep it alive while it is registered (register NULL,
  * or close the session, before PlatformCloseEvent). Several records may be queued by the
  * time the client wakes, as the signals of an auto-reset event do not add up: fetch until
- * FMGetNotification hands out NULL. Any thread, not while FMClose runs; does not wait. On
- * RdsInit's handle the event is tavrin's pump's: do not replace it.
+ * FMGetNotification hands out NULL. Does not wait. On RdsInit's handle the event is tavrin's
+ * pump's: do not replace it. Any thread, also while FMClose runs on another: the call then
+ * either completes before the session goes or gives FM_ERROR_INVALID_PARAMETER.
  * Results:
  *   FM_ERROR_SUCCESS
- *   FM_ERROR_INVALID_PARAMETER  bad handle; nothing is registered. */
+ *   FM_ERROR_INVALID_PARAMETER  bad handle (also once FMClose has begun to retire it);
+ *                               nothing is registered. */
 SELVOR_API uint32_t FMRegisterEvent(FmHandle h, void *event);
 
 /* Frees the record handed out by the previous call, then hands out the oldest queued record
