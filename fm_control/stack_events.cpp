@@ -5,6 +5,7 @@
 #include <fms_api.h>
 
 #include <cstddef>
+#include <cstring>
 #include <platform.hpp>
 #include <utf16_format.hpp>
 
@@ -36,10 +37,12 @@ constexpr size_t kByteEventAt = payloadOffset(offsetof(FmStackByteEvent, value))
 static_assert(kStatusCommandAt == 0 && kStatusCodeAt == 1 && kStatusValueAt == 4 &&
               kFrequencyEventAt == 4 && kFrequencyReportAt == 8 && kByteEventAt == 0);
 
-// The stack's multi-byte values are little-endian.
+// The stack writes its multi-byte values in the machine's byte order, as the record's types
+// hold them; the payload need not be aligned for them.
 uint32_t readWord(const uint8_t *at) {
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-           static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+    uint32_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
 }
 
 void writeInvalidEventLine(uint8_t type) {

@@ -156,8 +156,10 @@ typedef uint32_t (*FmStackCallback)(const void *event); /* an FmStackEvent; retu
 #define FMS_EVENT_RDS_DATA 8u         /* raw RDS bytes: FmStackRdsEvent */
 
 /* The event records. Byte 0: the type; bytes 1-3 unused; the payload from byte 4, laid out by
- * type. Multi-byte values are little-endian. The pointer of an RDS-data event sits at payload
- * byte 4 (record byte 8, naturally aligned on 64-bit Linux as well). */
+ * type. Multi-byte values are in the machine's own byte order, as the structures below hold
+ * them: a stack fills a record by assigning its fields (or copying each value's bytes as
+ * they lie in memory); the handset's CPU is little-endian. The pointer of an RDS-data event
+ * sits at payload byte 4 (record byte 8, naturally aligned on 64-bit Linux as well). */
 #define FMS_EVENT_PAYLOAD_OFFSET 4u
 
 /* Type 1, the answer to a request (the entries name which): command is the FMS_CMD_ code,

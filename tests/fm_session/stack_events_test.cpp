@@ -192,6 +192,43 @@ TEST_F(StackEventTest, SeekStoppedAtABandEdgeInBandTwoCarriesOnInTheOtherBand) {
     }
 }
 
+TEST_F(StackEventTest, ValuesWrittenInTheMachinesByteOrderReadBack) {
+    // The stack writes each field as its type's value in memory; every byte of these differs.
+    openWithClient();
+    ASSERT_TRUE(deliverNow(commandStatus(FMS_CMD_TUNE, FMS_SUCCESSED, 99500)));
+    EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 99500, FM_REASON_TUNED}));
+    ASSERT_TRUE(deliverNow(fm_test_stack::frequencyEvent(101700)));
+    EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 101700, FM_REASON_TUNED}));
+    ASSERT_TRUE(deliverNow(fm_test_stack::frequencyReport(88100)));
+    EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 88100, FM_REASON_STACK_REPORT}));
+    fm_test_stack::setAnswer("FM_RssiGet",
+                             {commandStatus(FMS_CMD_GET_RSSI, FMS_SUCCESSED, 0x01020304)},
+                             fm_test_stack::Delivery::InsideEntry);
+    uint32_t signal = 0;
+    EXPECT_EQ(FMGetProp(handle_, FM_PROP_RSSI, &signal), FM_ERROR_SUCCESS);
+    EXPECT_EQ(signal, 0x01020304u);
+
+    // The 16-bit count of an RDS chunk: 25 groups, 300 (0x012C) bytes.
+    std::vector<uint8_t> bytes;
+    const uint8_t status[] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C, FMS_RDS_BLOCK_D};
+    for (int group = 0; group < 25; ++group) {
+        const uint16_t blocks[] = {0xC201, static_cast<uint16_t>(0x0400 + group), 0xE0CD, 0x4142};
+        for (int b = 0; b < 4; ++b) {
+            bytes.push_back(static_cast<uint8_t>(blocks[b] >> 8));
+            bytes.push_back(static_cast<uint8_t>(blocks[b]));
+            bytes.push_back(status[b]);
+        }
+    }
+    ASSERT_EQ(bytes.size(), 0x012Cu);
+    ASSERT_TRUE(deliverNow(fm_test_stack::rdsData(bytes)));
+    FmNotification *record = nullptr;
+    ASSERT_EQ(FMGetNotification(handle_, &record), FM_ERROR_SUCCESS);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->kind, FmNotifyRdsGroups);
+    ASSERT_EQ(record->groupCount, 25u);
+    EXPECT_EQ(record->groups[24].blockB, 0x0400 + 24);
+}
+
 TEST_F(StackEventTest, OnlyASuccessfulTuneIsPublished) {
     const uint8_t failures[] = {FMS_FAILED,           FMS_PENDING, FMS_INVALID_PARAMETER,
                                 FMS_FAILED_FM_NOT_ON, 13,          200};
