@@ -6,6 +6,7 @@
 
 #include "completion_wait.hpp"
 #include "library_state.hpp"
+#include "mute_codes.hpp"
 #include "session.hpp"
 #include "stack_binding.hpp"
 #include "volume.hpp"
@@ -20,18 +21,6 @@ constexpr uint32_t kUnsupportedProperty = 11;
 constexpr size_t kStatusRecordWords = 3;
 constexpr size_t kStatusWordOfStatus = 1;
 constexpr size_t kStatusWordOfAudioPath = 2;
-
-// FM_MuteRadio codes for sound on and muted, by handset model.
-struct MuteCodes {
-    uint32_t soundOn;
-    uint32_t muted;
-};
-constexpr MuteCodes kMuteCodes[] = {{2, 0}, {1, 2}};
-
-uint32_t muteCodeFor(uint32_t value) {
-    const MuteCodes &codes = kMuteCodes[library().modelFlag.load() != 0 ? 1 : 0];
-    return value == 0 ? codes.soundOn : codes.muted;
-}
 
 uint32_t setterResult(uint32_t stackResult) {
     return stackAccepted(stackResult) ? FM_ERROR_SUCCESS : FM_ERROR_INVALID_PARAMETER;

@@ -13,6 +13,7 @@
 #include "command_names.hpp"
 #include "completion_wait.hpp"
 #include "library_state.hpp"
+#include "mute_codes.hpp"
 #include "session.hpp"
 #include "stack_binding.hpp"
 
@@ -76,13 +77,6 @@ void onSeekStatus(FmSession &session, uint8_t status, uint32_t frequency) {
     } else {
         session.publishFrequencyChange(frequency, FM_REASON_SEEK_BAND_LIMIT);
     }
-}
-
-// The mute state a "get mute mode" report stands for, by handset model.
-uint32_t mutedFromReport(uint32_t code) {
-    constexpr uint32_t kModelMutedCode = 2;
-    if (library().modelFlag.load() != 0) return code == kModelMutedCode ? 1 : 0;
-    return code != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -166,8 +160,8 @@ uint32_t FmSession::onCommandStatus(const uint8_t *payload) {
             polled(value);
             break;
         case FMS_CMD_GET_MUTE_MODE:
-            if (succeeded) s.mute.store(mutedFromReport(value));
-            polled(mutedFromReport(value));
+            if (succeeded) s.mute.store(mutedFromCode(value));
+            polled(mutedFromCode(value));
             break;
         case FMS_CMD_GET_RSSI_SEARCH_LEVEL:
             s.searchLevel.store(succeeded ? value : 0);

@@ -89,7 +89,7 @@ typedef enum FmProperty {
     FM_PROP_FREQUENCY = 4,    /* tuned frequency in kHz (powered) */
     FM_PROP_SEARCH_LEVEL = 5, /* signal strength at which a seek stops (powered) */
     FM_PROP_MONO_STEREO = 6,  /* mono/stereo mode (powered) */
-    FM_PROP_MUTE = 7,         /* 0 sound on, other values muted (powered) */
+    FM_PROP_MUTE = 7,         /* 0 sound on, other values muted; reads 0 or 1 (powered) */
     FM_PROP_RSSI = 8,         /* received signal strength, read-only (powered) */
     FM_PROP_STEREO_BLEND = 9, /* stereo blend (powered) */
     FM_PROP_VOLUME = 10,      /* volume in percent 0..100 (no power needed) */
@@ -283,8 +283,9 @@ SELVOR_API uint32_t FMClose(FmHandle h);
  * set. The volume takes 0..100 percent (more counts as 100), is handed to the stack and
  * published to the wave-output volume and two registry values, and is never refused. The
  * frequency (4) switches the stack band at 91000 kHz when needed and tunes; the stack's report
- * of the tune becomes a frequency notification with FM_REASON_TUNED. Values are not checked
- * by selvor: the stack decides.
+ * of the tune becomes a frequency notification with FM_REASON_TUNED. The mute (7) goes to the
+ * stack as the handset's code for sound on or muted (FMGetProp reads it back through the same
+ * codes). Values are not checked by selvor: the stack decides.
  * Results:
  *   FM_ERROR_SUCCESS            the stack accepted the setting;
  *   FM_ERROR_INVALID_PARAMETER  bad handle; a read-only property (12; 8 while powered on);
@@ -305,8 +306,10 @@ SELVOR_API uint32_t FMSetProp(FmHandle h, uint32_t property, uint32_t value);
  * reports of other commands do not end the wait. While it polls, the wait dispatches the
  * calling thread's pending timer messages (PLATFORM_WM_TIMER, fm_platform.h), at most one
  * per step, on the calling thread inside this call. The value is the one the stack reported
- * for the query in this call (property 7: the mute state, 0 or 1, that the reported code
- * stands for; property 8: whatever the report's status).
+ * for the query in this call (property 8: whatever the report's status). Property 7 reads 1
+ * (muted) when the reported code is the one FMSetProp sends for muted: 0 on most handsets, 2
+ * on the model that reads the codes the other way; any other code reads 0 (sound on). A stack
+ * that reports the code it was given thus reads back the state that was set.
  * Results (on any result but FM_ERROR_SUCCESS, *value is not written):
  *   FM_ERROR_SUCCESS
  *   FM_ERROR_INVALID_PARAMETER  bad handle; value NULL; the stack refused the signal-strength

@@ -140,15 +140,17 @@ TEST_F(PropertyTest, AfterARefusedSettingAQueryShowsWhatTheStackReports) {
         uint8_t command;
         uint32_t value;
         uint32_t reported;
+        uint32_t read;  // what the report stands for
     } cases[] = {
         {FM_PROP_DEEMPHASIS, "FM_SetDeemphasisMode", "FM_GetDemphMode", FMS_CMD_GET_DEEMPHASIS_MODE,
-         257, 1},
+         257, 1, 1},
         {FM_PROP_SEARCH_LEVEL, "FM_RssiSearchLevel", "FM_GetRSSISearchLevel",
-         FMS_CMD_GET_RSSI_SEARCH_LEVEL, 40, 30},
-        {FM_PROP_MONO_STEREO, "FM_SetMoSt", "FM_GetMoSt", FMS_CMD_GET_MOST, 3, 0},
-        {FM_PROP_MUTE, "FM_MuteRadio", "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 6, 0},
+         FMS_CMD_GET_RSSI_SEARCH_LEVEL, 40, 30, 30},
+        {FM_PROP_MONO_STEREO, "FM_SetMoSt", "FM_GetMoSt", FMS_CMD_GET_MOST, 3, 0, 0},
+        // The refused mute: the stack reports its code for sound on.
+        {FM_PROP_MUTE, "FM_MuteRadio", "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 6, 2, 0},
         {FM_PROP_STEREO_BLEND, "FM_SetStereoBlend", "FM_GetMostBlend", FMS_CMD_GET_MOST_BLEND, 11,
-         2},
+         2, 2},
     };
     openPowered();
     for (const auto &c : cases) {
@@ -159,7 +161,7 @@ TEST_F(PropertyTest, AfterARefusedSettingAQueryShowsWhatTheStackReports) {
         EXPECT_EQ(FMSetProp(handle_, c.property, c.value), FM_ERROR_INVALID_PARAMETER);
         uint32_t value = kUntouched;
         EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_SUCCESS);
-        EXPECT_EQ(value, c.reported);
+        EXPECT_EQ(value, c.read);
     }
 }
 
@@ -244,10 +246,11 @@ TEST_F(PropertyTest, QueriesAskTheStackAndReturnTheReportedValue) {
         {FM_PROP_MONO_STEREO, "FM_GetMoSt", FMS_CMD_GET_MOST, 2, 2},
         {FM_PROP_STEREO_BLEND, "FM_GetMostBlend", FMS_CMD_GET_MOST_BLEND, 6, 6},
         {FM_PROP_RSSI, "FM_RssiGet", FMS_CMD_GET_RSSI, 0xFFFFFFF0u, 0xFFFFFFF0u},
-        // Without the model flag any code but 0 reads as muted.
-        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 0, 0},
-        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 1, 1},
-        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 2, 1},
+        // Without the model flag the code that FMSetProp sends for muted, 0, reads as muted;
+        // any other code as sound on.
+        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 0, 1},
+        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 1, 0},
+        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 2, 0},
     };
     openPowered();
     for (const auto &c : cases) {
@@ -347,7 +350,7 @@ TEST_F(PropertyTest, AQueryTakesOnlyTheReportOfItsOwnCommand) {
          FM_PROP_MUTE,
          "FM_GetMuteMode",
          {commandStatus(FMS_CMD_GET_MOST_BLEND, FMS_SUCCESSED, 7),
-          commandStatus(FMS_CMD_GET_MUTE_MODE, FMS_SUCCESSED, 2)},
+          commandStatus(FMS_CMD_GET_MUTE_MODE, FMS_SUCCESSED, 0)},
          FM_ERROR_SUCCESS,
          1},
         {"a failed other query first",
@@ -386,6 +389,25 @@ TEST_F(PropertyTest, AQueryTakesOnlyTheReportOfItsOwnCommand) {
         EXPECT_EQ(FMGetProp(handle_, c.property, &value), c.result);
         EXPECT_EQ(value, c.value);
         fm_test_stack::reset();  // the default answers again; the receiver stays on
+    }
+}
+
+TEST_F(PropertyTest, TheMuteReadsBackAsSetFromAStackThatEchoesTheCode) {
+    openPowered();
+    for (uint32_t muted : {1u, 0u, 1u}) {
+        SCOPED_TRACE(muted);
+        fm_test_stack::clearCalls();
+        ASSERT_EQ(FMSetProp(handle_, FM_PROP_MUTE, muted), FM_ERROR_SUCCESS);
+        const std::vector<Call> sent = fm_test_stack::calls();
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_EQ(sent[0].entry, "FM_MuteRadio");
+        fm_test_stack::setAnswer(
+            "FM_GetMuteMode",
+            {commandStatus(FMS_CMD_GET_MUTE_MODE, FMS_SUCCESSED, sent[0].args[1])},
+            Delivery::StackThread);
+        uint32_t value = kUntouched;
+        EXPECT_EQ(FMGetProp(handle_, FM_PROP_MUTE, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, muted);
     }
 }
 
