@@ -56,27 +56,41 @@ void writeInvalidEventLine(uint8_t type) {
 }
 
 // A seek that stopped at the edge of one stack band inside the combined range goes on in the
-// other band; the intermediate tune is not reported.
-void continueSeekInOtherBand(FmSession &session, uint32_t frequency) {
+// other band; the intermediate tune is not reported. False when the stack refused a step: the
+// seek then goes no further.
+bool continueSeekInOtherBand(FmSession &session, uint32_t frequency) {
     const int32_t band = session.stackBand.load() == kStackBandLow ? kStackBandHigh : kStackBandLow;
-    SetStackBand(session, band);
-    TuneUnreported(session, frequency);
+    if (!stackAccepted(SetStackBand(session, band))) return false;
+    if (!stackAccepted(TuneUnreported(session, frequency))) return false;
     const uint32_t upward = band == kStackBandHigh ? 1 : 0;
-    session.entries.FM_Seek(session.stackHandle, 0, upward);
+    return stackAccepted(session.entries.FM_Seek(session.stackHandle, 0, upward));
+}
+
+// The answers that end a seek where it stopped; the band limit aside, every other status is
+// a failure.
+bool seekEnded(uint8_t status) {
+    return status == FMS_SEEK_SUCCESSED || status == FMS_SEEK_STOPPED || status == FMS_STOP_SEEK ||
+           status == FMS_SUCCESSED;
 }
 
 void onSeekStatus(FmSession &session, uint8_t status, uint32_t frequency) {
-    if (status != FMS_SEEK_REACHED_BAND_LIMIT) {
+    if (status == FMS_SEEK_REACHED_BAND_LIMIT) {
+        const bool carriesOver = session.settings->band.load() == kBandCombined &&
+                                 frequency >= kHighBandBottomKHz && frequency <= kBandSwitchKHz;
+        if (!carriesOver) {
+            session.publishFrequencyChange(frequency, FM_REASON_SEEK_BAND_LIMIT);
+        } else if (!continueSeekInOtherBand(session, frequency)) {
+            // The receiver stays at the edge, in whichever band the stack took.
+            session.publishFrequencyChange(frequency, FM_REASON_SEEK_FAILED);
+        }
+        return;
+    }
+    if (seekEnded(status)) {
         session.publishFrequencyChange(frequency, FM_REASON_SEEK_ENDED);
         return;
     }
-    const bool carriesOver = session.settings->band.load() == kBandCombined &&
-                             frequency >= kHighBandBottomKHz && frequency <= kBandSwitchKHz;
-    if (carriesOver) {
-        continueSeekInOtherBand(session, frequency);
-    } else {
-        session.publishFrequencyChange(frequency, FM_REASON_SEEK_BAND_LIMIT);
-    }
+    // A failure's value is no frequency: the receiver is where it was last known to be.
+    session.publishFrequencyChange(session.settings->frequency.load(), FM_REASON_SEEK_FAILED);
 }
 
 }  // namespace

@@ -247,11 +247,18 @@ SELVOR_API FmHandle FMOpen(uint32_t deviceIndex);
 SELVOR_API uint32_t FMPowerOn(FmHandle h, uint32_t on, uint32_t band);
 
 /* Starts a seek (FM_SEEK_UP, FM_SEEK_DOWN) or stops one (FM_SEEK_STOP). Does not wait: the
- * outcome arrives later as a frequency notification with FM_REASON_SEEK_ENDED or
- * FM_REASON_SEEK_BAND_LIMIT (made only while a window or an event is registered). In band 2
- * a seek up from 108000 kHz starts again at 76000 kHz, a seek down from 76000 kHz at 108000
- * kHz, and a seek that reaches the edge of one stack band inside the range goes on in the
- * other without a notification in between.
+ * outcome of an accepted seek arrives later as one frequency notification (made only while a
+ * window or an event is registered), with the reason
+ *   FM_REASON_SEEK_ENDED        the seek stopped on a station or on request, at frequency;
+ *   FM_REASON_SEEK_BAND_LIMIT   it stopped at the edge of the band, at frequency;
+ *   FM_REASON_SEEK_FAILED       the stack answered it with a failure (frequency: the one the
+ *                               receiver was last known to be on, as FMGetProp of
+ *                               FM_PROP_FREQUENCY reads it), or refused a step of the seek's
+ *                               carrying over into the other stack band (frequency: the
+ *                               band edge where it stopped).
+ * In band 2 a seek up from 108000 kHz starts again at 76000 kHz, a seek down from 76000 kHz
+ * at 108000 kHz, and a seek that reaches the edge of one stack band inside the range goes on
+ * in the other without a notification in between.
  * Results:
  *   FM_ERROR_SUCCESS            the stack accepted the request;
  *   FM_ERROR_INVALID_PARAMETER  bad handle;
@@ -283,9 +290,10 @@ SELVOR_API uint32_t FMClose(FmHandle h);
  * set. The volume takes 0..100 percent (more counts as 100), is handed to the stack and
  * published to the wave-output volume and two registry values, and is never refused. The
  * frequency (4) switches the stack band at 91000 kHz when needed and tunes; the stack's report
- * of the tune becomes a frequency notification with FM_REASON_TUNED. The mute (7) goes to the
- * stack as the handset's code for sound on or muted (FMGetProp reads it back through the same
- * codes). Values are not checked by selvor: the stack decides.
+ * of the tune becomes a frequency notification with FM_REASON_TUNED. A band (2) the stack
+ * refuses leaves the stack band as it was, and the next frequency switches from that one. The
+ * mute (7) goes to the stack as the handset's code for sound on or muted (FMGetProp reads it
+ * back through the same codes). Values are not checked by selvor: the stack decides.
  * Results:
  *   FM_ERROR_SUCCESS            the stack accepted the setting;
  *   FM_ERROR_INVALID_PARAMETER  bad handle; a read-only property (12; 8 while powered on);

@@ -411,6 +411,19 @@ TEST_F(PropertyTest, TheMuteReadsBackAsSetFromAStackThatEchoesTheCode) {
     }
 }
 
+TEST_F(PropertyTest, ARefusedStackBandIsNotTakenForTheOneInUse) {
+    // The stack stays in band 0, so a tune into band 1 must switch it first.
+    openPowered(0);
+    ASSERT_EQ(FMSetProp(handle_, FM_PROP_FREQUENCY, 100000), FM_ERROR_SUCCESS);
+    fm_test_stack::setResult("FM_SetBand", FMS_FAILED);
+    EXPECT_EQ(FMSetProp(handle_, FM_PROP_BAND, 1), FM_ERROR_INVALID_PARAMETER);
+    fm_test_stack::setResult("FM_SetBand", FMS_SUCCESSED);
+    fm_test_stack::clearCalls();
+    ASSERT_EQ(FMSetProp(handle_, FM_PROP_FREQUENCY, 80000), FM_ERROR_SUCCESS);
+    EXPECT_THAT(fm_test_stack::calls(),
+                ElementsAre(Call{"FM_SetBand", {H, 1}}, Call{"FM_Tune", {H, 80000}}));
+}
+
 TEST_F(PropertyTest, StatusRecordGivesAudioPathAndStatusWithoutPower) {
     open();
     fm_test_stack::setStatusRecord(0xA, 0xB, 0xC);
