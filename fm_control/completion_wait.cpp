@@ -1,5 +1,6 @@
 #include "completion_wait.hpp"
 
+#include <atomic>
 #include <platform.hpp>
 
 #include "session.hpp"
@@ -31,23 +32,38 @@ void signalCompletion(FmSession &session, CompletionForm form, const CommandRepo
 
 namespace {
 
+void sleepStep(uint32_t ms) {
+    platform::sleepMs(ms);
+}
+
+std::atomic<PollPause> pollPause{&sleepStep};
+
 bool pollForCompletion(FmSession &session) {
     const uint32_t start = platform::tickCount();
-    while (static_cast<uint32_t>(platform::tickCount() - start) < kCompletionTimeoutMs) {
-        platform::sleepMs(kPollStepMs);
-        if (session.commandDone.load() != 0) break;
+    // Looks before every pause: a report that came from inside the request, or from the timer
+    // message just served, ends the wait without one.
+    for (;;) {
+        if (session.commandDone.load() != 0) return true;
+        if (static_cast<uint32_t>(platform::tickCount() - start) >= kCompletionTimeoutMs) {
+            return false;
+        }
         // A stack that reports through timer messages of this thread is served here, one
         // message per pass.
         platform::ThreadMessage message;
         if (platform::peekRemoveTimerMessage(&message)) {
             platform::translateMessage(message);
             platform::dispatchMessage(message);
+            if (session.commandDone.load() != 0) return true;
         }
+        pollPause.load()(kPollStepMs);
     }
-    return session.commandDone.load() != 0;
 }
 
 }  // namespace
+
+PollPause replacePollPause(PollPause pause) {
+    return pollPause.exchange(pause);
+}
 
 bool waitForCompletion(FmSession &session, CompletionForm form, CommandReport *report) {
     const bool done = form == CompletionForm::Event

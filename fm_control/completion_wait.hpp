@@ -31,6 +31,11 @@ void armCompletion(FmSession &session, CompletionForm form, uint8_t command);
 // Stack thread (or a timer message on the waiting thread): ends the armed wait when the report
 // is of the armed command; any other report is ignored here.
 void signalCompletion(FmSession &session, CompletionForm form, const CommandReport &report);
+// The pause between two looks of a polling wait: platform::sleepMs unless replaced, so that
+// the pauses can be counted. Returns the pause in use before.
+using PollPause = void (*)(uint32_t ms);
+PollPause replacePollPause(PollPause pause);
+
 // True when the armed command was reported within kCompletionTimeoutMs; the report is then
 // stored in *report (when not null). The polling form may end a step and one dispatched timer
 // message past the limit.
