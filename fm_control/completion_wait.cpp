@@ -10,6 +10,7 @@ namespace selvor {
 void armCompletion(FmSession &session, CompletionForm form, uint8_t command) {
     platform::ScopedLock guard(session.completionLock);
     session.awaitedCommand = command;
+    session.awaitedTicket = ++session.requestsMade[command];
     session.awaitedReport = CommandReport{};
     if (form == CompletionForm::Event) {
         platform::resetEvent(session.completionEvent);
@@ -18,10 +19,22 @@ void armCompletion(FmSession &session, CompletionForm form, uint8_t command) {
     }
 }
 
+void cancelCompletion(FmSession &session, uint8_t command) {
+    platform::ScopedLock guard(session.completionLock);
+    session.awaitedCommand = kNoAwaitedCommand;
+    // A stray report may have been counted against it already: it stays counted.
+    uint32_t &made = session.requestsMade[command];
+    if (made > session.reportsCounted[command]) --made;
+}
+
 void signalCompletion(FmSession &session, CompletionForm form, const CommandReport &report) {
     platform::ScopedLock guard(session.completionLock);
-    // A late report of an earlier request, or a report nobody asked for, leaves the wait alone.
-    if (report.command != session.awaitedCommand) return;
+    uint32_t &counted = session.reportsCounted[report.command];
+    if (counted == session.requestsMade[report.command]) return;  // nobody's report
+    ++counted;
+    // A late report of an earlier request, or a report of another command, leaves the wait
+    // alone.
+    if (report.command != session.awaitedCommand || counted != session.awaitedTicket) return;
     session.awaitedReport = report;
     if (form == CompletionForm::Event) {
         platform::setEvent(session.completionEvent);

@@ -310,14 +310,17 @@ SELVOR_API uint32_t FMSetProp(FmHandle h, uint32_t property, uint32_t value);
  * volume word (50 percent set reads 46).
  * Powered: the band (2), the frequency (4) and the AF setting (0) are the recorded values
  * (the frequency as last set or reported by the stack). Properties 3, 5, 6, 7, 8 and 9 ask
- * the stack and wait, at most 5000 ms, for its report of that query, polled every 5 ms;
- * reports of other commands do not end the wait. While it polls, the wait dispatches the
- * calling thread's pending timer messages (PLATFORM_WM_TIMER, fm_platform.h), at most one
- * per step, on the calling thread inside this call. The value is the one the stack reported
- * for the query in this call (property 8: whatever the report's status). Property 7 reads 1
- * (muted) when the reported code is the one FMSetProp sends for muted: 0 on most handsets, 2
- * on the model that reads the codes the other way; any other code reads 0 (sound on). A stack
- * that reports the code it was given thus reads back the state that was set.
+ * the stack and wait, at most 5000 ms, for its report of the query made in this call: looked
+ * for first, then every 5 ms. Reports of other commands do not end the wait, nor does the
+ * late report of an earlier query of the same property that ended without it (the stack
+ * answers in the order of the queries: that report is passed over, and the wait goes on for
+ * its own). While it polls, the wait dispatches the calling thread's pending timer messages
+ * (PLATFORM_WM_TIMER, fm_platform.h), at most one per step, on the calling thread inside this
+ * call. The value is the one the stack reported for the query in this call (property 8:
+ * whatever the report's status). Property 7 reads 1 (muted) when the reported code is the one
+ * FMSetProp sends for muted: 0 on most handsets, 2 on the model that reads the codes the other
+ * way; any other code reads 0 (sound on). A stack that reports the code it was given thus
+ * reads back the state that was set.
  * Results (on any result but FM_ERROR_SUCCESS, *value is not written):
  *   FM_ERROR_SUCCESS
  *   FM_ERROR_INVALID_PARAMETER  bad handle; value NULL; the stack refused the signal-strength

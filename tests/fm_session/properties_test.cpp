@@ -411,6 +411,68 @@ TEST_F(PropertyTest, TheMuteReadsBackAsSetFromAStackThatEchoesTheCode) {
     }
 }
 
+// Ends the polling wait under way on this thread as if its 5000 ms had passed: the clock
+// stands still until the wait serves the timer message posted here, which moves it on.
+class ClockJump {
+  public:
+    ClockJump() {
+        platform::hooks::setTickCount(kStart);
+        EXPECT_TRUE(platform::postTimerMessage(platform::currentThreadId(), &jump, nullptr));
+    }
+    ~ClockJump() { platform::hooks::useRealTickCount(); }
+    ClockJump(const ClockJump &) = delete;
+    ClockJump &operator=(const ClockJump &) = delete;
+
+  private:
+    static constexpr uint32_t kStart = 0x10000;
+    static void jump(void *) { platform::hooks::setTickCount(kStart + 5000); }
+};
+
+TEST_F(PropertyTest, AQueryTakesOnlyTheAnswerToItself) {
+    // The first query's answer comes only once the next query of that command waits: it is
+    // the first query's, and the next one waits on for its own.
+    const struct {
+        uint32_t property;
+        const char *entry;
+        uint8_t command;
+    } cases[] = {
+        {FM_PROP_MONO_STEREO, "FM_GetMoSt", FMS_CMD_GET_MOST},
+        {FM_PROP_RSSI, "FM_RssiGet", FMS_CMD_GET_RSSI},
+    };
+    openPowered();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        fm_test_stack::clearAnswer(c.entry);
+        uint32_t value = kUntouched;
+        {
+            ClockJump timeOut;
+            EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_GEN_FAILURE);
+        }
+        EXPECT_EQ(value, kUntouched);
+        fm_test_stack::setAnswer(c.entry,
+                                 {commandStatus(c.command, FMS_SUCCESSED, 0),
+                                  commandStatus(c.command, FMS_SUCCESSED, 1)},
+                                 Delivery::CallerTimer);
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, 1u);
+        // A late answer that arrives while no query waits is nobody's.
+        fm_test_stack::clearAnswer(c.entry);
+        {
+            ClockJump timeOut;
+            EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_GEN_FAILURE);
+        }
+        ASSERT_TRUE(fm_test_stack::deliverNow(commandStatus(c.command, FMS_SUCCESSED, 0)));
+        fm_test_stack::setAnswer(c.entry, {commandStatus(c.command, FMS_SUCCESSED, 1)},
+                                 Delivery::StackThread);
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, 1u);
+        // Nor is an answer that nobody asked for.
+        ASSERT_TRUE(fm_test_stack::deliverNow(commandStatus(c.command, FMS_SUCCESSED, 0)));
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, 1u);
+    }
+}
+
 TEST_F(PropertyTest, ARefusedStackBandIsNotTakenForTheOneInUse) {
     // The stack stays in band 0, so a tune into band 1 must switch it first.
     openPowered(0);
