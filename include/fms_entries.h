@@ -67,14 +67,15 @@ FMS_ENTRY(uint32_t, FM_Destroy, (FmStackHandle h))
  * other status means the power-on failed and the client gets FM_ERROR_OPEN_FAILED. selvor
  * waits for the answer without dispatching messages on the waiting thread, so the answer must
  * come from a thread of the stack or from inside this call; with no answer within 5000 ms the
- * client gets FM_ERROR_GEN_FAILURE. The result is not examined: a refused FM_Enable is seen
- * only as a missing answer. */
+ * client gets FM_ERROR_GEN_FAILURE. Refused: FM_ERROR_GEN_FAILURE at once, and selvor does not
+ * wait. */
 FMS_ENTRY(uint32_t, FM_Enable, (FmStackHandle h))
 
 /* Powers the receiver off; no RDS data follows until the next power-on. Answered by
  * FMS_CMD_POWER_OFF; every status counts as off (value not read). selvor waits for it when
  * the client powers off (with no answer within 5000 ms the client gets FM_ERROR_GEN_FAILURE),
- * not when it closes. The result is not examined. */
+ * not when it closes. Refused when the client powers off: FM_ERROR_GEN_FAILURE at once, and
+ * selvor does not wait; when it closes not examined. */
 FMS_ENTRY(uint32_t, FM_Disable, (FmStackHandle h))
 
 /* Sets the mute mode. selvor sends 0 for muted and 2 for sound on on most handsets, and 2

@@ -227,23 +227,30 @@ SELVOR_API FmHandle FMOpen(uint32_t deviceIndex);
 
 /* Powers the receiver on (on != 0) or off (on == 0; band is then not used).
  * On: FM_Enable, then a wait of at most 5000 ms on the session's completion event for the
- * stack's "power on" report (reports of other commands do not end the wait; no messages are
- * dispatched). Then the band is set as FMSetProp(h, FM_PROP_BAND, band) sets it (0, 1 or 2;
- * a band the stack refuses is not reported here), RDS on, sound on (FM_PROP_MUTE 0), and the
- * volume published again to the wave-output volume and the registry.
+ * stack's "power on" report of this request (reports of other commands, and a late report of
+ * an earlier power-on, do not end the wait; no messages are dispatched). A refused FM_Enable
+ * is never reported: the call then fails at once, without a wait. Then the band is set as
+ * FMSetProp(h, FM_PROP_BAND, band) sets it (0, 1 or 2), RDS on, sound on (FM_PROP_MUTE 0),
+ * and the volume published again to the wave-output volume and the registry; a band the
+ * stack refuses does not stop these steps.
  * Off: mute, a 100 ms pause, FM_Disable, then a wait of at most 5000 ms for the "power off"
- * report, polled every 5 ms. While it polls, the wait dispatches the calling thread's pending
+ * report of this request, looked for first and then every 5 ms; a refused FM_Disable fails
+ * at once, without a wait. While it polls, the wait dispatches the calling thread's pending
  * timer messages (PLATFORM_WM_TIMER, fm_platform.h), at most one per step: their procedures
  * run on the calling thread, inside this call, and must not call selvor's session exports.
  * The receiver counts as off afterwards whatever the result; an off receiver is asked again.
  * Results:
  *   FM_ERROR_SUCCESS            the stack reported the power change (on: as done or as
- *                               "already on"; off: with any status);
- *   FM_ERROR_INVALID_PARAMETER  bad handle;
- *   FM_ERROR_OPEN_FAILED        on: the stack reported that power-on failed;
- *   FM_ERROR_GEN_FAILURE        no report within 5000 ms (also when the stack refused
- *                               FM_Enable or FM_Disable, which it then never reports); the
- *                               receiver counts as off; or an unexpected failure. */
+ *                               "already on", and the band was taken; off: with any status);
+ *   FM_ERROR_INVALID_PARAMETER  bad handle; on: the stack refused the band: the receiver is
+ *                               on, in the band it had (FMGetProp of FM_PROP_BAND reads that),
+ *                               with RDS and sound on;
+ *   FM_ERROR_OPEN_FAILED        on: the stack reported that this power-on failed, also while
+ *                               the receiver was on already; the receiver counts as on or off
+ *                               as it did before the call;
+ *   FM_ERROR_GEN_FAILURE        the stack refused FM_Enable or FM_Disable (at once), or did
+ *                               not report within 5000 ms; the receiver then counts as off;
+ *                               or an unexpected failure. */
 SELVOR_API uint32_t FMPowerOn(FmHandle h, uint32_t on, uint32_t band);
 
 /* Starts a seek (FM_SEEK_UP, FM_SEEK_DOWN) or stops one (FM_SEEK_STOP). Does not wait: the
