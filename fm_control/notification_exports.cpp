@@ -9,7 +9,9 @@
 extern "C" {
 
 SELVOR_API uint32_t FMRegisterNotification(FmHandle h, void *window, uint32_t message) {
-    selvor::FmSession *session = selvor::sessionFromHandle(h);
+    // Any thread, also while FMClose runs on another: the pin keeps the session alive.
+    selvor::ClientCallPin pin(h);
+    selvor::FmSession *session = pin.session();
     if (session == nullptr) return FM_ERROR_INVALID_PARAMETER;
     // The message first, so that a producer that sees the new window posts the new message.
     session->notifyMessage.store(message, std::memory_order_release);
@@ -18,7 +20,8 @@ SELVOR_API uint32_t FMRegisterNotification(FmHandle h, void *window, uint32_t me
 }
 
 SELVOR_API uint32_t FMRegisterEvent(FmHandle h, void *event) {
-    selvor::FmSession *session = selvor::sessionFromHandle(h);
+    selvor::ClientCallPin pin(h);
+    selvor::FmSession *session = pin.session();
     if (session == nullptr) return FM_ERROR_INVALID_PARAMETER;
     session->notifyEvent.store(event, std::memory_order_release);
     return FM_ERROR_SUCCESS;

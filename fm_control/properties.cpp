@@ -6,6 +6,7 @@
 
 #include "completion_wait.hpp"
 #include "library_state.hpp"
+#include "mute_codes.hpp"
 #include "session.hpp"
 #include "stack_binding.hpp"
 #include "volume.hpp"
@@ -20,18 +21,6 @@ constexpr uint32_t kUnsupportedProperty = 11;
 constexpr size_t kStatusRecordWords = 3;
 constexpr size_t kStatusWordOfStatus = 1;
 constexpr size_t kStatusWordOfAudioPath = 2;
-
-// FM_MuteRadio codes for sound on and muted, by handset model.
-struct MuteCodes {
-    uint32_t soundOn;
-    uint32_t muted;
-};
-constexpr MuteCodes kMuteCodes[] = {{2, 0}, {1, 2}};
-
-uint32_t muteCodeFor(uint32_t value) {
-    const MuteCodes &codes = kMuteCodes[library().modelFlag.load() != 0 ? 1 : 0];
-    return value == 0 ? codes.soundOn : codes.muted;
-}
 
 uint32_t setterResult(uint32_t stackResult) {
     return stackAccepted(stackResult) ? FM_ERROR_SUCCESS : FM_ERROR_INVALID_PARAMETER;
@@ -75,13 +64,16 @@ uint32_t readStatusRecord(FmSession &session, size_t word, uint32_t *value) {
     return FM_ERROR_SUCCESS;
 }
 
-// Asks the stack for a value and waits for the report of that query. Only a "successed"
-// report carries a value; a refusal, a failure or no report in time gives
+// Asks the stack for a value and waits for the report of that query, and of no earlier one.
+// Only a "successed" report carries a value; a refusal, a failure or no report in time gives
 // FM_ERROR_GEN_FAILURE.
 uint32_t queryReported(FmSession &session, uint32_t (*query)(FmStackHandle), uint8_t command,
                        uint32_t *value) {
     armCompletion(session, CompletionForm::Polling, command);
-    if (!stackAccepted(query(session.stackHandle))) return FM_ERROR_GEN_FAILURE;
+    if (!stackAccepted(query(session.stackHandle))) {
+        cancelCompletion(session, command);
+        return FM_ERROR_GEN_FAILURE;
+    }
     CommandReport report;
     if (!waitForCompletion(session, CompletionForm::Polling, &report)) return FM_ERROR_GEN_FAILURE;
     if (report.status != FMS_SUCCESSED) return FM_ERROR_GEN_FAILURE;
@@ -93,6 +85,7 @@ uint32_t queryReported(FmSession &session, uint32_t (*query)(FmStackHandle), uin
 uint32_t querySignalStrength(FmSession &session, uint32_t *value) {
     armCompletion(session, CompletionForm::Polling, FMS_CMD_GET_RSSI);
     if (!stackAccepted(session.entries.FM_RssiGet(session.stackHandle))) {
+        cancelCompletion(session, FMS_CMD_GET_RSSI);
         return FM_ERROR_INVALID_PARAMETER;
     }
     CommandReport report;

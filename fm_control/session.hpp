@@ -3,6 +3,7 @@
 
 #include <selvor.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -109,12 +110,18 @@ class FmSession {
     // Completion of the stack's asynchronous reports.
     platform::EventHandle completionEvent = nullptr;
     std::atomic<uint8_t> commandDone{0};
-    // Guards writes of commandDone, awaitedCommand and awaitedReport; never held while waiting
-    // or calling the stack.
+    // Guards writes of commandDone and the fields below; never held while waiting or calling
+    // the stack.
     platform::CriticalSection completionLock;
     // The command whose report the armed wait needs, and that report once it came.
     uint32_t awaitedCommand = kNoAwaitedCommand;
     CommandReport awaitedReport;
+    // By command code: the requests made for a wait, and the reports counted against them.
+    // The stack answers in the order of the requests, so the n-th report is the n-th
+    // request's; the armed wait needs the one numbered awaitedTicket.
+    std::array<uint32_t, kNoAwaitedCommand> requestsMade{};
+    std::array<uint32_t, kNoAwaitedCommand> reportsCounted{};
+    uint32_t awaitedTicket = 0;
 };
 
 }  // namespace selvor

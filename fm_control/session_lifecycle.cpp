@@ -57,29 +57,49 @@ uint32_t bindStack(FmSession &session) {
     return FM_ERROR_NOT_READY;
 }
 
+// A refused power change is never answered: it fails at once, and the receiver counts as off.
+uint32_t refusedPowerChange(FmSession &session, uint8_t command) {
+    cancelCompletion(session, command);
+    library().poweredOn.store(0);
+    return FM_ERROR_GEN_FAILURE;
+}
+
 uint32_t powerOff(FmSession &session) {
     setProperty(session, FM_PROP_MUTE, kMuted);
     platform::sleepMs(kPowerOffMuteSettleMs);
     armCompletion(session, CompletionForm::Polling, FMS_CMD_POWER_OFF);
-    session.entries.FM_Disable(session.stackHandle);
+    if (!stackAccepted(session.entries.FM_Disable(session.stackHandle))) {
+        return refusedPowerChange(session, FMS_CMD_POWER_OFF);
+    }
     if (waitForCompletion(session, CompletionForm::Polling)) return FM_ERROR_SUCCESS;
     library().poweredOn.store(0);
     return FM_ERROR_GEN_FAILURE;
 }
 
+bool poweredOnStatus(uint8_t status) {
+    return status == FMS_SUCCESSED || status == FMS_FM_ALREADY_ON;
+}
+
 uint32_t powerOn(FmSession &session, uint32_t band) {
     armCompletion(session, CompletionForm::Event, FMS_CMD_POWER_ON);
-    session.entries.FM_Enable(session.stackHandle);
-    if (!waitForCompletion(session, CompletionForm::Event)) {
+    if (!stackAccepted(session.entries.FM_Enable(session.stackHandle))) {
+        return refusedPowerChange(session, FMS_CMD_POWER_ON);
+    }
+    CommandReport report;
+    if (!waitForCompletion(session, CompletionForm::Event, &report)) {
         library().poweredOn.store(0);
         return FM_ERROR_GEN_FAILURE;
     }
-    if (library().poweredOn.load() == 0) return FM_ERROR_OPEN_FAILED;
-    setProperty(session, FM_PROP_BAND, band);
+    // This request's report decides, not the power state: a failed power-on leaves that as
+    // it was.
+    if (!poweredOnStatus(report.status)) return FM_ERROR_OPEN_FAILED;
+    // A band the stack refuses leaves the receiver on in the band it had; the rest of the
+    // sequence still runs, and the refusal is the result.
+    const uint32_t bandResult = setProperty(session, FM_PROP_BAND, band);
     restartRds(session);
     setProperty(session, FM_PROP_MUTE, kSoundOn);
     publishVolumeWord(readVolumeWord());
-    return FM_ERROR_SUCCESS;
+    return bandResult;
 }
 
 // A refused seek is never answered: the client must not wait for its notification.

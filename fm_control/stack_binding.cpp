@@ -41,8 +41,18 @@ bool ResolveStackEntries(FmSession &session) {
 }
 
 uint32_t SetStackBand(FmSession &session, int32_t band) {
-    session.stackBand.store(band);
-    return session.entries.FM_SetBand(session.stackHandle, static_cast<uint8_t>(band));
+    // Stored before the call, so that an answer the call brings (from inside it) finds the new
+    // band.
+    // A refused band never took effect: the stored one goes back, unless another switch
+    // replaced it meanwhile.
+    const int32_t before = session.stackBand.exchange(band);
+    const uint32_t result =
+        session.entries.FM_SetBand(session.stackHandle, static_cast<uint8_t>(band));
+    if (!stackAccepted(result)) {
+        int32_t expected = band;
+        session.stackBand.compare_exchange_strong(expected, before);
+    }
+    return result;
 }
 
 int32_t GetStackBand(const FmSession &session) {

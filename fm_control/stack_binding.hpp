@@ -34,7 +34,8 @@ inline bool stackAccepted(uint32_t result) {
 // one, sends "Failed to load '<name>'" to the debug function and returns false at once.
 bool ResolveStackEntries(FmSession &session);
 
-// Stores the band and hands its low 8 bits to FM_SetBand; returns the stack's result.
+// Stores the band and hands its low 8 bits to FM_SetBand; a refused band is not kept.
+// Returns the stack's result.
 uint32_t SetStackBand(FmSession &session, int32_t band);
 int32_t GetStackBand(const FmSession &session);
 

@@ -5,6 +5,7 @@
 #include <fms_api.h>
 
 #include <cstddef>
+#include <cstring>
 #include <platform.hpp>
 #include <utf16_format.hpp>
 
@@ -12,6 +13,7 @@
 #include "command_names.hpp"
 #include "completion_wait.hpp"
 #include "library_state.hpp"
+#include "mute_codes.hpp"
 #include "session.hpp"
 #include "stack_binding.hpp"
 
@@ -36,10 +38,12 @@ constexpr size_t kByteEventAt = payloadOffset(offsetof(FmStackByteEvent, value))
 static_assert(kStatusCommandAt == 0 && kStatusCodeAt == 1 && kStatusValueAt == 4 &&
               kFrequencyEventAt == 4 && kFrequencyReportAt == 8 && kByteEventAt == 0);
 
-// The stack's multi-byte values are little-endian.
+// The stack writes its multi-byte values in the machine's byte order, as the record's types
+// hold them; the payload need not be aligned for them.
 uint32_t readWord(const uint8_t *at) {
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-           static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+    uint32_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
 }
 
 void writeInvalidEventLine(uint8_t type) {
@@ -52,34 +56,41 @@ void writeInvalidEventLine(uint8_t type) {
 }
 
 // A seek that stopped at the edge of one stack band inside the combined range goes on in the
-// other band; the intermediate tune is not reported.
-void continueSeekInOtherBand(FmSession &session, uint32_t frequency) {
+// other band; the intermediate tune is not reported. False when the stack refused a step: the
+// seek then goes no further.
+bool continueSeekInOtherBand(FmSession &session, uint32_t frequency) {
     const int32_t band = session.stackBand.load() == kStackBandLow ? kStackBandHigh : kStackBandLow;
-    SetStackBand(session, band);
-    TuneUnreported(session, frequency);
+    if (!stackAccepted(SetStackBand(session, band))) return false;
+    if (!stackAccepted(TuneUnreported(session, frequency))) return false;
     const uint32_t upward = band == kStackBandHigh ? 1 : 0;
-    session.entries.FM_Seek(session.stackHandle, 0, upward);
+    return stackAccepted(session.entries.FM_Seek(session.stackHandle, 0, upward));
+}
+
+// The answers that end a seek where it stopped; the band limit aside, every other status is
+// a failure.
+bool seekEnded(uint8_t status) {
+    return status == FMS_SEEK_SUCCESSED || status == FMS_SEEK_STOPPED || status == FMS_STOP_SEEK ||
+           status == FMS_SUCCESSED;
 }
 
 void onSeekStatus(FmSession &session, uint8_t status, uint32_t frequency) {
-    if (status != FMS_SEEK_REACHED_BAND_LIMIT) {
+    if (status == FMS_SEEK_REACHED_BAND_LIMIT) {
+        const bool carriesOver = session.settings->band.load() == kBandCombined &&
+                                 frequency >= kHighBandBottomKHz && frequency <= kBandSwitchKHz;
+        if (!carriesOver) {
+            session.publishFrequencyChange(frequency, FM_REASON_SEEK_BAND_LIMIT);
+        } else if (!continueSeekInOtherBand(session, frequency)) {
+            // The receiver stays at the edge, in whichever band the stack took.
+            session.publishFrequencyChange(frequency, FM_REASON_SEEK_FAILED);
+        }
+        return;
+    }
+    if (seekEnded(status)) {
         session.publishFrequencyChange(frequency, FM_REASON_SEEK_ENDED);
         return;
     }
-    const bool carriesOver = session.settings->band.load() == kBandCombined &&
-                             frequency >= kHighBandBottomKHz && frequency <= kBandSwitchKHz;
-    if (carriesOver) {
-        continueSeekInOtherBand(session, frequency);
-    } else {
-        session.publishFrequencyChange(frequency, FM_REASON_SEEK_BAND_LIMIT);
-    }
-}
-
-// The mute state a "get mute mode" report stands for, by handset model.
-uint32_t mutedFromReport(uint32_t code) {
-    constexpr uint32_t kModelMutedCode = 2;
-    if (library().modelFlag.load() != 0) return code == kModelMutedCode ? 1 : 0;
-    return code != 0 ? 1 : 0;
+    // A failure's value is no frequency: the receiver is where it was last known to be.
+    session.publishFrequencyChange(session.settings->frequency.load(), FM_REASON_SEEK_FAILED);
 }
 
 }  // namespace
@@ -163,8 +174,8 @@ uint32_t FmSession::onCommandStatus(const uint8_t *payload) {
             polled(value);
             break;
         case FMS_CMD_GET_MUTE_MODE:
-            if (succeeded) s.mute.store(mutedFromReport(value));
-            polled(mutedFromReport(value));
+            if (succeeded) s.mute.store(mutedFromCode(value));
+            polled(mutedFromCode(value));
             break;
         case FMS_CMD_GET_RSSI_SEARCH_LEVEL:
             s.searchLevel.store(succeeded ? value : 0);

@@ -82,8 +82,8 @@ uint32_t deinit() {
 uint32_t handleOnly(FmStackHandle) {
     return result();
 }
-// Power changes are always answered, whatever the entry returns: selvor waits for them even
-// when the entry refused.
+// Power changes are always answered, whatever the entry returns: selvor must not take the
+// answer to a request the entry refused.
 uint32_t enable(FmStackHandle) {
     answerNow(FMS_CMD_POWER_ON, stack().script.value);
     return result();

@@ -8,7 +8,8 @@ constexpr uint32_t kDefinedErrorFlags =
 
 bool knownReason(uint32_t reason) {
     return reason == FM_REASON_TUNED || reason == FM_REASON_SEEK_ENDED ||
-           reason == FM_REASON_SEEK_BAND_LIMIT || reason == FM_REASON_STACK_REPORT;
+           reason == FM_REASON_SEEK_BAND_LIMIT || reason == FM_REASON_SEEK_FAILED ||
+           reason == FM_REASON_STACK_REPORT;
 }
 
 }  // namespace

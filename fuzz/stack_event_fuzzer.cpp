@@ -321,6 +321,12 @@ class Run {
         const StackScript s = script();
         const bool wasOn = selvor::library().poweredOn.load() != 0;
         const uint32_t r = FMPowerOn(h(), on, band);
+        // A refused power change fails at once, whatever the stack sends; the receiver is off.
+        if (!accepted(s.result)) {
+            if (r != FM_ERROR_GEN_FAILURE || selvor::library().poweredOn.load() != 0)
+                __builtin_trap();
+            return;
+        }
         if (on == 0) {
             if (r != FM_ERROR_SUCCESS || selvor::library().poweredOn.load() != 0) __builtin_trap();
             return;

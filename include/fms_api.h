@@ -39,7 +39,10 @@
  * in a polling wait. It may be called from several threads at once. The power-on answer must
  * not need the waiting thread's help: that wait dispatches no messages. Answers come in the
  * order of the requests: selvor takes the next tune answer after a tune of its own for the
- * answer to that tune. Events delivered before FM_Create has returned are ignored.
+ * answer to that tune, and counts the answers of each command it waits for against the
+ * requests it made, so that the n-th answer is the n-th request's (an answer beyond the
+ * requests, a duplicate say, is nobody's). Events delivered before FM_Create has returned are
+ * ignored.
  *
  * Calls from inside the callback. selvor calls FM_SetBand, FM_Tune and FM_Seek from inside the
  * callback (a seek that reached a band edge goes on in the other band), on the thread that
@@ -55,8 +58,9 @@
  * call, are still handled.
  *
  * Timing. selvor waits at most 5000 ms for the answers it waits for (power on and off, the
- * queries). An answer that comes later ends no wait; selvor still records what it reports
- * (the power state, a queried value).
+ * queries). An answer that comes later ends no wait, not even that of a later request of the
+ * same command, which waits on for its own answer; selvor still records what it reports (the
+ * power state, a queried value).
  *
  * The RDS byte stream. While the receiver is on, tuned and RDS is switched on (FM_SetRDS), the
  * stack hands over the received RDS data as raw bytes in FMS_EVENT_RDS_DATA events: three
@@ -156,8 +160,10 @@ typedef uint32_t (*FmStackCallback)(const void *event); /* an FmStackEvent; retu
 #define FMS_EVENT_RDS_DATA 8u         /* raw RDS bytes: FmStackRdsEvent */
 
 /* The event records. Byte 0: the type; bytes 1-3 unused; the payload from byte 4, laid out by
- * type. Multi-byte values are little-endian. The pointer of an RDS-data event sits at payload
- * byte 4 (record byte 8, naturally aligned on 64-bit Linux as well). */
+ * type. Multi-byte values are in the machine's own byte order, as the structures below hold
+ * them: a stack fills a record by assigning its fields (or copying each value's bytes as
+ * they lie in memory); the handset's CPU is little-endian. The pointer of an RDS-data event
+ * sits at payload byte 4 (record byte 8, naturally aligned on 64-bit Linux as well). */
 #define FMS_EVENT_PAYLOAD_OFFSET 4u
 
 /* Type 1, the answer to a request (the entries name which): command is the FMS_CMD_ code,

@@ -67,14 +67,15 @@ FMS_ENTRY(uint32_t, FM_Destroy, (FmStackHandle h))
  * other status means the power-on failed and the client gets FM_ERROR_OPEN_FAILED. selvor
  * waits for the answer without dispatching messages on the waiting thread, so the answer must
  * come from a thread of the stack or from inside this call; with no answer within 5000 ms the
- * client gets FM_ERROR_GEN_FAILURE. The result is not examined: a refused FM_Enable is seen
- * only as a missing answer. */
+ * client gets FM_ERROR_GEN_FAILURE. Refused: FM_ERROR_GEN_FAILURE at once, and selvor does not
+ * wait. */
 FMS_ENTRY(uint32_t, FM_Enable, (FmStackHandle h))
 
 /* Powers the receiver off; no RDS data follows until the next power-on. Answered by
  * FMS_CMD_POWER_OFF; every status counts as off (value not read). selvor waits for it when
  * the client powers off (with no answer within 5000 ms the client gets FM_ERROR_GEN_FAILURE),
- * not when it closes. The result is not examined. */
+ * not when it closes. Refused when the client powers off: FM_ERROR_GEN_FAILURE at once, and
+ * selvor does not wait; when it closes not examined. */
 FMS_ENTRY(uint32_t, FM_Disable, (FmStackHandle h))
 
 /* Sets the mute mode. selvor sends 0 for muted and 2 for sound on on most handsets, and 2
@@ -96,9 +97,10 @@ FMS_ENTRY(uint32_t, FM_GetBandMode, (FmStackHandle h))
  * calls FM_Tune with a frequency of the new band straight after, without waiting for any
  * answer, also from inside the callback. A stack may retune to a frequency of the new band
  * when the tuned one lies outside it. May be answered by FMS_CMD_SET_BAND; selvor does not
- * wait for it. Refused when the client sets the band: FMSetProp gets
- * FM_ERROR_INVALID_PARAMETER; elsewhere (a band switch before a tune, a seek that goes on in
- * the other band) not examined. */
+ * wait for it. A refused band is not taken as the one in use. Refused when the client sets
+ * the band: FMSetProp gets FM_ERROR_INVALID_PARAMETER, and so does FMPowerOn at power-on; in a
+ * seek that goes on in the other band the seek ends as failed (FM_REASON_SEEK_FAILED);
+ * before a tune not examined. */
 FMS_ENTRY(uint32_t, FM_SetBand, (FmStackHandle h, uint8_t band))
 
 /* Asks for the de-emphasis mode. Answered by FMS_CMD_GET_DEEMPHASIS_MODE with the mode last set
@@ -120,12 +122,13 @@ FMS_ENTRY(uint32_t, FM_SetDeemphasisMode, (FmStackHandle h, uint8_t mode))
  * station was found there, FMS_SEEK_STOPPED when FM_Seek with stop 1 stopped it there,
  * FMS_SEEK_REACHED_BAND_LIMIT when it reached the band's edge, value being that edge (91000 for
  * an upward seek in band 1, 87500 for a downward seek in band 0): from there selvor carries the
- * seek over into the other band when the client's band covers both. Every other status is taken
- * as the end of the seek at value and published to the client as a frequency change. A seek
+ * seek over into the other band when the client's band covers both. FMS_STOP_SEEK and
+ * FMS_SUCCESSED also end the seek at value; every other status is a failed seek, published
+ * with FM_REASON_SEEK_FAILED at the frequency selvor last knew (value is not read). A seek
  * started while one runs replaces it, and only the new one is answered; a stop with no seek
  * running may return FMS_SUCCESSED and send no answer. selvor does not wait for the answer, and
  * calls FM_Seek from inside the callback too (the carried-over seek). Refused: the client's
- * FMSeek gets FM_ERROR_GEN_FAILURE; in the callback not examined. */
+ * FMSeek gets FM_ERROR_GEN_FAILURE; in the callback the seek ends as failed at the edge. */
 FMS_ENTRY(uint32_t, FM_Seek, (FmStackHandle h, uint32_t stop, uint32_t upward))
 
 /* Sets the signal strength at which a seek stops, in the stack's own scale (the one of
@@ -148,7 +151,8 @@ FMS_ENTRY(uint32_t, FM_GetRSSISearchLevel, (FmStackHandle h))
  * for the answer, and calls FM_Tune from inside the callback too, where it tunes as a step of
  * its own and swallows the one answer that follows: so each accepted FM_Tune must be
  * answered exactly once, and a refused one never. Refused when the client sets the
- * frequency: FMSetProp gets FM_ERROR_INVALID_PARAMETER; elsewhere not examined. */
+ * frequency: FMSetProp gets FM_ERROR_INVALID_PARAMETER; in the carried-over seek the seek ends
+ * as failed at the edge; elsewhere not examined. */
 FMS_ENTRY(uint32_t, FM_Tune, (FmStackHandle h, uint32_t kHz))
 
 /* Not called by selvor; only its presence is required. Its arguments and answer are the

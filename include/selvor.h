@@ -30,10 +30,11 @@
  * the client's; selvor never closes them.
  *
  * Threads: call the session exports from one thread at a time, and none of them while
- * FMClose runs. FMGetNotification is the exception: any thread at any time, also while the
- * stack delivers and while FMClose runs on another. FMRegisterEvent and
- * FMRegisterNotification may be called from any thread while the session is open;
- * FMSetDebugFunction, FMGetNumDevs and FMGetDevInfo from any thread at any time. The stack
+ * FMClose runs. FMGetNotification, FMRegisterEvent and FMRegisterNotification are the
+ * exceptions: any thread at any time, also while the stack delivers and while FMClose runs on
+ * another (a call then either completes before the session goes or gives
+ * FM_ERROR_INVALID_PARAMETER); FMSetDebugFunction, FMGetNumDevs and FMGetDevInfo from any
+ * thread at any time. The stack
  * reports on a thread of its own: there selvor makes the notification records, posts the
  * window message, sets the event and may call the debug function. Only FMPowerOn, FMGetProp
  * and FMClose wait for the stack, each at most 5000 ms; every wait is named at its function.
@@ -88,7 +89,7 @@ typedef enum FmProperty {
     FM_PROP_FREQUENCY = 4,    /* tuned frequency in kHz (powered) */
     FM_PROP_SEARCH_LEVEL = 5, /* signal strength at which a seek stops (powered) */
     FM_PROP_MONO_STEREO = 6,  /* mono/stereo mode (powered) */
-    FM_PROP_MUTE = 7,         /* 0 sound on, other values muted (powered) */
+    FM_PROP_MUTE = 7,         /* 0 sound on, other values muted; reads 0 or 1 (powered) */
     FM_PROP_RSSI = 8,         /* received signal strength, read-only (powered) */
     FM_PROP_STEREO_BLEND = 9, /* stereo blend (powered) */
     FM_PROP_VOLUME = 10,      /* volume in percent 0..100 (no power needed) */
@@ -226,31 +227,45 @@ SELVOR_API FmHandle FMOpen(uint32_t deviceIndex);
 
 /* Powers the receiver on (on != 0) or off (on == 0; band is then not used).
  * On: FM_Enable, then a wait of at most 5000 ms on the session's completion event for the
- * stack's "power on" report (reports of other commands do not end the wait; no messages are
- * dispatched). Then the band is set as FMSetProp(h, FM_PROP_BAND, band) sets it (0, 1 or 2;
- * a band the stack refuses is not reported here), RDS on, sound on (FM_PROP_MUTE 0), and the
- * volume published again to the wave-output volume and the registry.
+ * stack's "power on" report of this request (reports of other commands, and a late report of
+ * an earlier power-on, do not end the wait; no messages are dispatched). A refused FM_Enable
+ * is never reported: the call then fails at once, without a wait. Then the band is set as
+ * FMSetProp(h, FM_PROP_BAND, band) sets it (0, 1 or 2), RDS on, sound on (FM_PROP_MUTE 0),
+ * and the volume published again to the wave-output volume and the registry; a band the
+ * stack refuses does not stop these steps.
  * Off: mute, a 100 ms pause, FM_Disable, then a wait of at most 5000 ms for the "power off"
- * report, polled every 5 ms. While it polls, the wait dispatches the calling thread's pending
+ * report of this request, looked for first and then every 5 ms; a refused FM_Disable fails
+ * at once, without a wait. While it polls, the wait dispatches the calling thread's pending
  * timer messages (PLATFORM_WM_TIMER, fm_platform.h), at most one per step: their procedures
  * run on the calling thread, inside this call, and must not call selvor's session exports.
  * The receiver counts as off afterwards whatever the result; an off receiver is asked again.
  * Results:
  *   FM_ERROR_SUCCESS            the stack reported the power change (on: as done or as
- *                               "already on"; off: with any status);
- *   FM_ERROR_INVALID_PARAMETER  bad handle;
- *   FM_ERROR_OPEN_FAILED        on: the stack reported that power-on failed;
- *   FM_ERROR_GEN_FAILURE        no report within 5000 ms (also when the stack refused
- *                               FM_Enable or FM_Disable, which it then never reports); the
- *                               receiver counts as off; or an unexpected failure. */
+ *                               "already on", and the band was taken; off: with any status);
+ *   FM_ERROR_INVALID_PARAMETER  bad handle; on: the stack refused the band: the receiver is
+ *                               on, in the band it had (FMGetProp of FM_PROP_BAND reads that),
+ *                               with RDS and sound on;
+ *   FM_ERROR_OPEN_FAILED        on: the stack reported that this power-on failed, also while
+ *                               the receiver was on already; the receiver counts as on or off
+ *                               as it did before the call;
+ *   FM_ERROR_GEN_FAILURE        the stack refused FM_Enable or FM_Disable (at once), or did
+ *                               not report within 5000 ms; the receiver then counts as off;
+ *                               or an unexpected failure. */
 SELVOR_API uint32_t FMPowerOn(FmHandle h, uint32_t on, uint32_t band);
 
 /* Starts a seek (FM_SEEK_UP, FM_SEEK_DOWN) or stops one (FM_SEEK_STOP). Does not wait: the
- * outcome arrives later as a frequency notification with FM_REASON_SEEK_ENDED or
- * FM_REASON_SEEK_BAND_LIMIT (made only while a window or an event is registered). In band 2
- * a seek up from 108000 kHz starts again at 76000 kHz, a seek down from 76000 kHz at 108000
- * kHz, and a seek that reaches the edge of one stack band inside the range goes on in the
- * other without a notification in between.
+ * outcome of an accepted seek arrives later as one frequency notification (made only while a
+ * window or an event is registered), with the reason
+ *   FM_REASON_SEEK_ENDED        the seek stopped on a station or on request, at frequency;
+ *   FM_REASON_SEEK_BAND_LIMIT   it stopped at the edge of the band, at frequency;
+ *   FM_REASON_SEEK_FAILED       the stack answered it with a failure (frequency: the one the
+ *                               receiver was last known to be on, as FMGetProp of
+ *                               FM_PROP_FREQUENCY reads it), or refused a step of the seek's
+ *                               carrying over into the other stack band (frequency: the
+ *                               band edge where it stopped).
+ * In band 2 a seek up from 108000 kHz starts again at 76000 kHz, a seek down from 76000 kHz
+ * at 108000 kHz, and a seek that reaches the edge of one stack band inside the range goes on
+ * in the other without a notification in between.
  * Results:
  *   FM_ERROR_SUCCESS            the stack accepted the request;
  *   FM_ERROR_INVALID_PARAMETER  bad handle;
@@ -264,11 +279,12 @@ SELVOR_API uint32_t FMSeek(FmHandle h, uint32_t seekType);
  * for), stack destroyed and de-initialised, FMS_API released. A receiver that is off is
  * powered on first in band 0, with FMPowerOn's wait of at most 5000 ms on the completion
  * event (the close goes on whatever that gives). Then the handle stops being valid: the close
- * waits for FMGetNotification calls under way on other threads (later ones give
- * FM_ERROR_INVALID_PARAMETER) and for a stack event still being handled, and frees every
- * record: the one handed out, the queued ones and those posted to a window. The registered
- * window and event are forgotten, not closed. Not from the debug function, nor while another
- * export but FMGetNotification runs on the session.
+ * waits for FMGetNotification, FMRegisterEvent and FMRegisterNotification calls under way on
+ * other threads (later ones give FM_ERROR_INVALID_PARAMETER) and for a stack event still
+ * being handled, and frees every record: the one handed out, the queued ones and those posted
+ * to a window. The registered window and event are forgotten, not closed. Not from the debug
+ * function, nor while another export but FMGetNotification, FMRegisterEvent or
+ * FMRegisterNotification runs on the session.
  * Results:
  *   FM_ERROR_SUCCESS            the session is closed; a new FMOpen may follow;
  *   FM_ERROR_INVALID_PARAMETER  bad handle (also a second FMClose);
@@ -281,8 +297,10 @@ SELVOR_API uint32_t FMClose(FmHandle h);
  * set. The volume takes 0..100 percent (more counts as 100), is handed to the stack and
  * published to the wave-output volume and two registry values, and is never refused. The
  * frequency (4) switches the stack band at 91000 kHz when needed and tunes; the stack's report
- * of the tune becomes a frequency notification with FM_REASON_TUNED. Values are not checked
- * by selvor: the stack decides.
+ * of the tune becomes a frequency notification with FM_REASON_TUNED. A band (2) the stack
+ * refuses leaves the stack band as it was, and the next frequency switches from that one. The
+ * mute (7) goes to the stack as the handset's code for sound on or muted (FMGetProp reads it
+ * back through the same codes). Values are not checked by selvor: the stack decides.
  * Results:
  *   FM_ERROR_SUCCESS            the stack accepted the setting;
  *   FM_ERROR_INVALID_PARAMETER  bad handle; a read-only property (12; 8 while powered on);
@@ -299,12 +317,17 @@ SELVOR_API uint32_t FMSetProp(FmHandle h, uint32_t property, uint32_t value);
  * volume word (50 percent set reads 46).
  * Powered: the band (2), the frequency (4) and the AF setting (0) are the recorded values
  * (the frequency as last set or reported by the stack). Properties 3, 5, 6, 7, 8 and 9 ask
- * the stack and wait, at most 5000 ms, for its report of that query, polled every 5 ms;
- * reports of other commands do not end the wait. While it polls, the wait dispatches the
- * calling thread's pending timer messages (PLATFORM_WM_TIMER, fm_platform.h), at most one
- * per step, on the calling thread inside this call. The value is the one the stack reported
- * for the query in this call (property 7: the mute state, 0 or 1, that the reported code
- * stands for; property 8: whatever the report's status).
+ * the stack and wait, at most 5000 ms, for its report of the query made in this call: looked
+ * for first, then every 5 ms. Reports of other commands do not end the wait, nor does the
+ * late report of an earlier query of the same property that ended without it (the stack
+ * answers in the order of the queries: that report is passed over, and the wait goes on for
+ * its own). While it polls, the wait dispatches the calling thread's pending timer messages
+ * (PLATFORM_WM_TIMER, fm_platform.h), at most one per step, on the calling thread inside this
+ * call. The value is the one the stack reported for the query in this call (property 8:
+ * whatever the report's status). Property 7 reads 1 (muted) when the reported code is the one
+ * FMSetProp sends for muted: 0 on most handsets, 2 on the model that reads the codes the other
+ * way; any other code reads 0 (sound on). A stack that reports the code it was given thus
+ * reads back the state that was set.
  * Results (on any result but FM_ERROR_SUCCESS, *value is not written):
  *   FM_ERROR_SUCCESS
  *   FM_ERROR_INVALID_PARAMETER  bad handle; value NULL; the stack refused the signal-strength
@@ -322,17 +345,19 @@ SELVOR_API uint32_t FMGetProp(FmHandle h, uint32_t property, uint32_t *value);
  * every new notification, without waiting, from the stack's thread: wParam the handle, lParam
  * the record's address. window NULL stops it. A later call replaces the earlier values. The
  * window stays the client's: keep it alive while it is registered (register NULL, or close
- * the session, before PlatformDestroyWindow). Any thread, not while FMClose runs; does not
+ * the session, before PlatformDestroyWindow). Any thread at any time (see below); does not
  * wait. With an event registered too, the message is posted first, then the event set.
  * The record at lParam may be read (never written or freed) when the message arrives, on any
  * thread: it stays valid while it is queued or handed out, and 120000 ms beyond the moment it
  * leaves (dropped by a frequency change or by the age-out, or freed by the FMGetNotification
  * after the one that handed it out, whichever client made them), so for at least 120000 ms
  * after the post. FMClose frees it. FMGetNotification still hands out every record, with
- * its own lifetime rule.
+ * its own lifetime rule. Any thread, also while FMClose runs on another: the call then either
+ * completes before the session goes or gives FM_ERROR_INVALID_PARAMETER.
  * Results:
  *   FM_ERROR_SUCCESS
- *   FM_ERROR_INVALID_PARAMETER  bad handle; nothing is registered. */
+ *   FM_ERROR_INVALID_PARAMETER  bad handle (also once FMClose has begun to retire it);
+ *                               nothing is registered. */
 SELVOR_API uint32_t FMRegisterNotification(FmHandle h, void *window, uint32_t message);
 
 /* Registers an event (PlatformCreateEvent, fm_platform.h) that is set, from the stack's
@@ -340,11 +365,13 @@ SELVOR_API uint32_t FMRegisterNotification(FmHandle h, void *window, uint32_t me
  * event. The event stays the client's: keep it alive while it is registered (register NULL,
  * or close the session, before PlatformCloseEvent). Several records may be queued by the
  * time the client wakes, as the signals of an auto-reset event do not add up: fetch until
- * FMGetNotification hands out NULL. Any thread, not while FMClose runs; does not wait. On
- * RdsInit's handle the event is tavrin's pump's: do not replace it.
+ * FMGetNotification hands out NULL. Does not wait. On RdsInit's handle the event is tavrin's
+ * pump's: do not replace it. Any thread, also while FMClose runs on another: the call then
+ * either completes before the session goes or gives FM_ERROR_INVALID_PARAMETER.
  * Results:
  *   FM_ERROR_SUCCESS
- *   FM_ERROR_INVALID_PARAMETER  bad handle; nothing is registered. */
+ *   FM_ERROR_INVALID_PARAMETER  bad handle (also once FMClose has begun to retire it);
+ *                               nothing is registered. */
 SELVOR_API uint32_t FMRegisterEvent(FmHandle h, void *event);
 
 /* Frees the record handed out by the previous call, then hands out the oldest queued record

@@ -93,6 +93,7 @@ typedef uint16_t RdsChar;
 #define RdsCbRadioText 3      /* a new complete radiotext; the text reads it */
 #define RdsCbClockTime 4      /* a plausible clock time and date were decoded and stored */
 #define RdsCbFrequencyBase 10 /* 10 + reason: the frequency changed (selvor.h reasons) */
+/* Code 13 (10 + FM_REASON_SEEK_FAILED): a seek ended in failure, on the receiver's frequency. */
 
 /* Buffer sizes, in 16-bit units, including the terminator. */
 #define RDS_PS_UNITS 9

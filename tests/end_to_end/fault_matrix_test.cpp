@@ -101,6 +101,12 @@ struct Row {
         r.noStack = true;
         return r;
     }
+    // The fault shows in the power-on before the step too.
+    Row poweringOnGives(uint32_t result) const {
+        Row r = *this;
+        r.powerOnResult = result;
+        return r;
+    }
 
     std::string name;
     std::string faults;  // FM_SIM_FAULTS
@@ -118,6 +124,7 @@ struct Row {
     std::u16string missingEntry;  // the stack lacks this entry
     bool noStack = false;         // no stack file at all
     Stray strayEvents = Stray::Unseen;
+    uint32_t powerOnResult = FM_ERROR_SUCCESS;  // of the power-on before another step
 };
 
 void PrintTo(const Row &row, std::ostream *out) {
@@ -360,7 +367,7 @@ TEST_P(FaultMatrixTest, DocumentedResultThenWorksAgain) {
                 EXPECT_EQ(FMSeek(h, FM_SEEK_UP), FM_ERROR_NOT_READY);
             }
             EXPECT_EQ(FMPowerOn(h, 1, 0),
-                      row.step == Step::PowerOn ? row.expected : FM_ERROR_SUCCESS);
+                      row.step == Step::PowerOn ? row.expected : row.powerOnResult);
             runStep(row, h, notes);
             if (row.step == Step::Close) {
                 work(row.client, h, notes);
@@ -447,7 +454,9 @@ const Row kRefuseRows[] = {
     Row("FM_MuteRadio", "refuse:FM_MuteRadio", Step::SetProp, FM_ERROR_INVALID_PARAMETER,
         FM_PROP_MUTE),
     Row("FM_GetBandMode", "refuse:FM_GetBandMode", Step::Use, FM_ERROR_SUCCESS),
-    Row("FM_SetBand", "refuse:FM_SetBand", Step::SetProp, FM_ERROR_INVALID_PARAMETER, FM_PROP_BAND),
+    // The power-on's band is refused as well: it reports that, and the receiver is on.
+    Row("FM_SetBand", "refuse:FM_SetBand", Step::SetProp, FM_ERROR_INVALID_PARAMETER, FM_PROP_BAND)
+        .poweringOnGives(FM_ERROR_INVALID_PARAMETER),
     Row("FM_GetDemphMode", "refuse:FM_GetDemphMode", Step::GetProp, FM_ERROR_GEN_FAILURE,
         FM_PROP_DEEMPHASIS),
     Row("FM_SetDeemphasisMode", "refuse:FM_SetDeemphasisMode", Step::SetProp,

@@ -132,5 +132,46 @@ TEST_F(CloseUnderLoadTest, FetchesOnOtherThreadsWhileTheSessionCloses) {
     PlatformCloseEvent(event);
 }
 
+TEST_F(CloseUnderLoadTest, RegistrationsOnOtherThreadsWhileTheSessionCloses) {
+    // Clients register and unregister as fast as they can while the session closes: each call
+    // either completes on the open session or is refused with FM_ERROR_INVALID_PARAMETER, and
+    // none touches the session once it is gone.
+    void *event = PlatformCreateEvent();
+    ASSERT_NE(event, nullptr);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        FmHandle h = FMOpen(0);
+        ASSERT_NE(h, nullptr);
+        std::atomic<int> running{0};
+        std::atomic<uint64_t> registered{0}, refused{0}, other{0};
+        const auto count = [&](uint32_t result) {
+            if (result == FM_ERROR_INVALID_PARAMETER) {
+                refused.fetch_add(1);
+                return false;
+            }
+            (result == FM_ERROR_SUCCESS ? registered : other).fetch_add(1);
+            return true;
+        };
+        std::vector<std::thread> clients;
+        clients.emplace_back([&] {
+            running.fetch_add(1);
+            for (bool on = true; count(FMRegisterEvent(h, on ? event : nullptr)); on = !on) {
+            }
+        });
+        clients.emplace_back([&] {
+            running.fetch_add(1);
+            for (uint32_t message = 1; count(FMRegisterNotification(h, nullptr, message));
+                 ++message) {
+            }
+        });
+        while (running.load() != 2 || registered.load() < 100) std::this_thread::yield();
+        EXPECT_EQ(FMClose(h), FM_ERROR_SUCCESS);
+        for (std::thread &t : clients) t.join();
+        EXPECT_EQ(refused.load(), 2u);
+        EXPECT_EQ(other.load(), 0u);
+    }
+    PlatformCloseEvent(event);
+}
+
 }  // namespace
 }  // namespace fm_session_test

@@ -10,6 +10,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 using PowerTest = SessionTest;
+using EventRecordList = std::vector<fm_test_stack::EventRecord>;
 
 TEST_F(PowerTest, PowerOnSendsBandRdsUnmuteAndRepublishesTheVolume) {
     open();
@@ -80,6 +81,74 @@ TEST_F(PowerTest, ResultFollowsThePowerOnReport) {
         fm_test_stack::reset();
         ASSERT_EQ(close(), FM_ERROR_SUCCESS);
         fm_test_stack::reset();
+    }
+}
+
+TEST_F(PowerTest, APowerOnReportedAsFailedFailsAlsoWhileTheReceiverIsOn) {
+    const struct {
+        uint8_t status;
+        uint32_t result;
+    } cases[] = {
+        {FMS_SUCCESSED, FM_ERROR_SUCCESS},
+        {FMS_FM_ALREADY_ON, FM_ERROR_SUCCESS},
+        {FMS_FAILED, FM_ERROR_OPEN_FAILED},
+        {FMS_BT_NOT_INITIALIZED, FM_ERROR_OPEN_FAILED},
+    };
+    openPowered();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        fm_test_stack::setAnswer("FM_Enable", {commandStatus(FMS_CMD_POWER_ON, c.status, 0)},
+                                 Delivery::StackThread);
+        fm_test_stack::clearCalls();
+        EXPECT_EQ(FMPowerOn(handle_, 1, 0), c.result);
+        if (c.result != FM_ERROR_SUCCESS) {
+            EXPECT_THAT(fm_test_stack::calls(), ElementsAre(Call{"FM_Enable", {H}}));
+        }
+        // The receiver was on, and a failed power-on leaves it so.
+        EXPECT_EQ(FMSeek(handle_, FM_SEEK_STOP), FM_ERROR_SUCCESS);
+    }
+}
+
+TEST_F(PowerTest, ABandTheStackRefusesAtPowerOnIsReported) {
+    open();
+    fm_test_stack::setResult("FM_SetBand", FMS_INVALID_PARAMETER);
+    EXPECT_EQ(FMPowerOn(handle_, 1, 1), FM_ERROR_INVALID_PARAMETER);
+    // The rest of the power-on is done, and the receiver is on in the band it had.
+    EXPECT_THAT(fm_test_stack::calls(),
+                ElementsAre(Call{"FM_Enable", {H}}, Call{"FM_SetBand", {H, 1}},
+                            Call{"FM_SetRDS", {H, 1}}, Call{"FM_MuteRadio", {H, 2}}));
+    uint32_t band = 99;
+    EXPECT_EQ(FMGetProp(handle_, FM_PROP_BAND, &band), FM_ERROR_SUCCESS);
+    EXPECT_EQ(band, 0u);
+    EXPECT_EQ(FMSeek(handle_, FM_SEEK_STOP), FM_ERROR_SUCCESS);
+}
+
+TEST_F(PowerTest, ARefusedPowerChangeFailsAtOnce) {
+    // A faulty stack answers the refused request all the same: the call must not have waited
+    // for that answer, nor take it.
+    const struct {
+        const char *entry;
+        uint32_t on;
+        EventRecordList answer;
+    } cases[] = {
+        {"FM_Enable", 1, {commandStatus(FMS_CMD_POWER_ON, FMS_SUCCESSED, 0)}},
+        {"FM_Disable", 0, {commandStatus(FMS_CMD_POWER_OFF, FMS_SUCCESSED, 0)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        if (c.on != 0) {
+            open();
+        } else {
+            openPowered();
+        }
+        fm_test_stack::setResult(c.entry, FMS_FAILED);
+        fm_test_stack::setAnswer(c.entry, c.answer, Delivery::InsideEntry);
+        fm_test_stack::answerEvenWhenRefused(c.entry);
+        EXPECT_EQ(FMPowerOn(handle_, c.on, 0), FM_ERROR_GEN_FAILURE);
+        EXPECT_EQ(fm_test_stack::calls().back(), (Call{c.entry, {H}}));
+        EXPECT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_NOT_READY);
+        fm_test_stack::reset();
+        ASSERT_EQ(close(), FM_ERROR_SUCCESS);
     }
 }
 

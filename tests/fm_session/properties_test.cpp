@@ -140,15 +140,17 @@ TEST_F(PropertyTest, AfterARefusedSettingAQueryShowsWhatTheStackReports) {
         uint8_t command;
         uint32_t value;
         uint32_t reported;
+        uint32_t read;  // what the report stands for
     } cases[] = {
         {FM_PROP_DEEMPHASIS, "FM_SetDeemphasisMode", "FM_GetDemphMode", FMS_CMD_GET_DEEMPHASIS_MODE,
-         257, 1},
+         257, 1, 1},
         {FM_PROP_SEARCH_LEVEL, "FM_RssiSearchLevel", "FM_GetRSSISearchLevel",
-         FMS_CMD_GET_RSSI_SEARCH_LEVEL, 40, 30},
-        {FM_PROP_MONO_STEREO, "FM_SetMoSt", "FM_GetMoSt", FMS_CMD_GET_MOST, 3, 0},
-        {FM_PROP_MUTE, "FM_MuteRadio", "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 6, 0},
+         FMS_CMD_GET_RSSI_SEARCH_LEVEL, 40, 30, 30},
+        {FM_PROP_MONO_STEREO, "FM_SetMoSt", "FM_GetMoSt", FMS_CMD_GET_MOST, 3, 0, 0},
+        // The refused mute: the stack reports its code for sound on.
+        {FM_PROP_MUTE, "FM_MuteRadio", "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 6, 2, 0},
         {FM_PROP_STEREO_BLEND, "FM_SetStereoBlend", "FM_GetMostBlend", FMS_CMD_GET_MOST_BLEND, 11,
-         2},
+         2, 2},
     };
     openPowered();
     for (const auto &c : cases) {
@@ -159,7 +161,7 @@ TEST_F(PropertyTest, AfterARefusedSettingAQueryShowsWhatTheStackReports) {
         EXPECT_EQ(FMSetProp(handle_, c.property, c.value), FM_ERROR_INVALID_PARAMETER);
         uint32_t value = kUntouched;
         EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_SUCCESS);
-        EXPECT_EQ(value, c.reported);
+        EXPECT_EQ(value, c.read);
     }
 }
 
@@ -244,10 +246,11 @@ TEST_F(PropertyTest, QueriesAskTheStackAndReturnTheReportedValue) {
         {FM_PROP_MONO_STEREO, "FM_GetMoSt", FMS_CMD_GET_MOST, 2, 2},
         {FM_PROP_STEREO_BLEND, "FM_GetMostBlend", FMS_CMD_GET_MOST_BLEND, 6, 6},
         {FM_PROP_RSSI, "FM_RssiGet", FMS_CMD_GET_RSSI, 0xFFFFFFF0u, 0xFFFFFFF0u},
-        // Without the model flag any code but 0 reads as muted.
-        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 0, 0},
-        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 1, 1},
-        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 2, 1},
+        // Without the model flag the code that FMSetProp sends for muted, 0, reads as muted;
+        // any other code as sound on.
+        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 0, 1},
+        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 1, 0},
+        {FM_PROP_MUTE, "FM_GetMuteMode", FMS_CMD_GET_MUTE_MODE, 2, 0},
     };
     openPowered();
     for (const auto &c : cases) {
@@ -347,7 +350,7 @@ TEST_F(PropertyTest, AQueryTakesOnlyTheReportOfItsOwnCommand) {
          FM_PROP_MUTE,
          "FM_GetMuteMode",
          {commandStatus(FMS_CMD_GET_MOST_BLEND, FMS_SUCCESSED, 7),
-          commandStatus(FMS_CMD_GET_MUTE_MODE, FMS_SUCCESSED, 2)},
+          commandStatus(FMS_CMD_GET_MUTE_MODE, FMS_SUCCESSED, 0)},
          FM_ERROR_SUCCESS,
          1},
         {"a failed other query first",
@@ -387,6 +390,100 @@ TEST_F(PropertyTest, AQueryTakesOnlyTheReportOfItsOwnCommand) {
         EXPECT_EQ(value, c.value);
         fm_test_stack::reset();  // the default answers again; the receiver stays on
     }
+}
+
+TEST_F(PropertyTest, TheMuteReadsBackAsSetFromAStackThatEchoesTheCode) {
+    openPowered();
+    for (uint32_t muted : {1u, 0u, 1u}) {
+        SCOPED_TRACE(muted);
+        fm_test_stack::clearCalls();
+        ASSERT_EQ(FMSetProp(handle_, FM_PROP_MUTE, muted), FM_ERROR_SUCCESS);
+        const std::vector<Call> sent = fm_test_stack::calls();
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_EQ(sent[0].entry, "FM_MuteRadio");
+        fm_test_stack::setAnswer(
+            "FM_GetMuteMode",
+            {commandStatus(FMS_CMD_GET_MUTE_MODE, FMS_SUCCESSED, sent[0].args[1])},
+            Delivery::StackThread);
+        uint32_t value = kUntouched;
+        EXPECT_EQ(FMGetProp(handle_, FM_PROP_MUTE, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, muted);
+    }
+}
+
+// Ends the polling wait under way on this thread as if its 5000 ms had passed: the clock
+// stands still until the wait serves the timer message posted here, which moves it on.
+class ClockJump {
+  public:
+    ClockJump() {
+        platform::hooks::setTickCount(kStart);
+        EXPECT_TRUE(platform::postTimerMessage(platform::currentThreadId(), &jump, nullptr));
+    }
+    ~ClockJump() { platform::hooks::useRealTickCount(); }
+    ClockJump(const ClockJump &) = delete;
+    ClockJump &operator=(const ClockJump &) = delete;
+
+  private:
+    static constexpr uint32_t kStart = 0x10000;
+    static void jump(void *) { platform::hooks::setTickCount(kStart + 5000); }
+};
+
+TEST_F(PropertyTest, AQueryTakesOnlyTheAnswerToItself) {
+    // The first query's answer comes only once the next query of that command waits: it is
+    // the first query's, and the next one waits on for its own.
+    const struct {
+        uint32_t property;
+        const char *entry;
+        uint8_t command;
+    } cases[] = {
+        {FM_PROP_MONO_STEREO, "FM_GetMoSt", FMS_CMD_GET_MOST},
+        {FM_PROP_RSSI, "FM_RssiGet", FMS_CMD_GET_RSSI},
+    };
+    openPowered();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        fm_test_stack::clearAnswer(c.entry);
+        uint32_t value = kUntouched;
+        {
+            ClockJump timeOut;
+            EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_GEN_FAILURE);
+        }
+        EXPECT_EQ(value, kUntouched);
+        fm_test_stack::setAnswer(c.entry,
+                                 {commandStatus(c.command, FMS_SUCCESSED, 0),
+                                  commandStatus(c.command, FMS_SUCCESSED, 1)},
+                                 Delivery::CallerTimer);
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, 1u);
+        // A late answer that arrives while no query waits is nobody's.
+        fm_test_stack::clearAnswer(c.entry);
+        {
+            ClockJump timeOut;
+            EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_GEN_FAILURE);
+        }
+        ASSERT_TRUE(fm_test_stack::deliverNow(commandStatus(c.command, FMS_SUCCESSED, 0)));
+        fm_test_stack::setAnswer(c.entry, {commandStatus(c.command, FMS_SUCCESSED, 1)},
+                                 Delivery::StackThread);
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, 1u);
+        // Nor is an answer that nobody asked for.
+        ASSERT_TRUE(fm_test_stack::deliverNow(commandStatus(c.command, FMS_SUCCESSED, 0)));
+        EXPECT_EQ(FMGetProp(handle_, c.property, &value), FM_ERROR_SUCCESS);
+        EXPECT_EQ(value, 1u);
+    }
+}
+
+TEST_F(PropertyTest, ARefusedStackBandIsNotTakenForTheOneInUse) {
+    // The stack stays in band 0, so a tune into band 1 must switch it first.
+    openPowered(0);
+    ASSERT_EQ(FMSetProp(handle_, FM_PROP_FREQUENCY, 100000), FM_ERROR_SUCCESS);
+    fm_test_stack::setResult("FM_SetBand", FMS_FAILED);
+    EXPECT_EQ(FMSetProp(handle_, FM_PROP_BAND, 1), FM_ERROR_INVALID_PARAMETER);
+    fm_test_stack::setResult("FM_SetBand", FMS_SUCCESSED);
+    fm_test_stack::clearCalls();
+    ASSERT_EQ(FMSetProp(handle_, FM_PROP_FREQUENCY, 80000), FM_ERROR_SUCCESS);
+    EXPECT_THAT(fm_test_stack::calls(),
+                ElementsAre(Call{"FM_SetBand", {H, 1}}, Call{"FM_Tune", {H, 80000}}));
 }
 
 TEST_F(PropertyTest, StatusRecordGivesAudioPathAndStatusWithoutPower) {

@@ -142,6 +142,8 @@ TEST_F(StackEventTest, TuneAndSeekStatusesArePublishedWithTheirReasons) {
         {0, FMS_CMD_TUNE, FMS_SUCCESSED, 95000, FM_REASON_TUNED},
         {0, FMS_CMD_SEEK, FMS_SEEK_SUCCESSED, 96000, FM_REASON_SEEK_ENDED},
         {2, FMS_CMD_SEEK, FMS_SEEK_STOPPED, 89000, FM_REASON_SEEK_ENDED},
+        {0, FMS_CMD_SEEK, FMS_STOP_SEEK, 97000, FM_REASON_SEEK_ENDED},
+        {0, FMS_CMD_SEEK, FMS_SUCCESSED, 98000, FM_REASON_SEEK_ENDED},
         {0, FMS_CMD_SEEK, FMS_SEEK_REACHED_BAND_LIMIT, 108000, FM_REASON_SEEK_BAND_LIMIT},
         {1, FMS_CMD_SEEK, FMS_SEEK_REACHED_BAND_LIMIT, 91000, FM_REASON_SEEK_BAND_LIMIT},
         {0, FMS_CMD_SEEK, FMS_SEEK_REACHED_BAND_LIMIT, 87500, FM_REASON_SEEK_BAND_LIMIT},
@@ -190,6 +192,92 @@ TEST_F(StackEventTest, SeekStoppedAtABandEdgeInBandTwoCarriesOnInTheOtherBand) {
         ASSERT_TRUE(deliverNow(commandStatus(FMS_CMD_SEEK, FMS_SEEK_SUCCESSED, 89300)));
         EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 89300, FM_REASON_SEEK_ENDED}));
     }
+}
+
+TEST_F(StackEventTest, ASeekAnsweredWithAFailureEndsAsFailedWhereTheReceiverIs) {
+    // The failure's value is no frequency: the notice names the one the receiver is on.
+    const uint8_t failures[] = {FMS_FAILED,
+                                FMS_PENDING,
+                                FMS_INVALID_PARAMETER,
+                                FMS_BT_NOT_INITIALIZED,
+                                FMS_FAILED_FM_NOT_ON,
+                                FMS_FM_ALREADY_ON,
+                                FMS_PENDING_UPDATE_CMD_PARAMS,
+                                FMS_FAILED_ALREADY_PENDING,
+                                FMS_STATUS_LAST,
+                                200};
+    openWithClient();
+    ASSERT_EQ(FMSetProp(handle_, FM_PROP_FREQUENCY, 95000), FM_ERROR_SUCCESS);
+    for (uint8_t status : failures) {
+        SCOPED_TRACE(static_cast<int>(status));
+        ASSERT_EQ(FMSeek(handle_, FM_SEEK_UP), FM_ERROR_SUCCESS);
+        ASSERT_TRUE(deliverNow(commandStatus(FMS_CMD_SEEK, status, 0)));
+        EXPECT_THAT(notices(),
+                    ElementsAre(Notice{FmNotifyFrequency, 95000, FM_REASON_SEEK_FAILED}));
+        EXPECT_EQ(frequency(), 95000u);
+    }
+}
+
+TEST_F(StackEventTest, ARefusedStepOfTheCarriedOverSeekEndsItAsFailedAtTheEdge) {
+    const struct {
+        const char *entry;
+        std::vector<Call> calls;
+    } refusals[] = {
+        {"FM_SetBand", {{"FM_SetBand", {H, 0}}}},
+        {"FM_Tune", {{"FM_SetBand", {H, 0}}, {"FM_Tune", {H, 91000}}}},
+        {"FM_Seek", {{"FM_SetBand", {H, 0}}, {"FM_Tune", {H, 91000}}, {"FM_Seek", {H, 0, 1}}}},
+    };
+    openWithClient(2);
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.entry);
+        ASSERT_EQ(FMSetProp(handle_, FM_PROP_FREQUENCY, 80000), FM_ERROR_SUCCESS);
+        notices();
+        fm_test_stack::clearCalls();
+        fm_test_stack::setResult(r.entry, FMS_FAILED);
+        ASSERT_TRUE(deliverNow(commandStatus(FMS_CMD_SEEK, FMS_SEEK_REACHED_BAND_LIMIT, 91000)));
+        fm_test_stack::setResult(r.entry, FMS_SUCCESSED);
+        EXPECT_EQ(fm_test_stack::calls(), r.calls);
+        EXPECT_THAT(notices(),
+                    ElementsAre(Notice{FmNotifyFrequency, 91000, FM_REASON_SEEK_FAILED}));
+        EXPECT_EQ(frequency(), 91000u);
+    }
+}
+
+TEST_F(StackEventTest, ValuesWrittenInTheMachinesByteOrderReadBack) {
+    // The stack writes each field as its type's value in memory; every byte of these differs.
+    openWithClient();
+    ASSERT_TRUE(deliverNow(commandStatus(FMS_CMD_TUNE, FMS_SUCCESSED, 99500)));
+    EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 99500, FM_REASON_TUNED}));
+    ASSERT_TRUE(deliverNow(fm_test_stack::frequencyEvent(101700)));
+    EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 101700, FM_REASON_TUNED}));
+    ASSERT_TRUE(deliverNow(fm_test_stack::frequencyReport(88100)));
+    EXPECT_THAT(notices(), ElementsAre(Notice{FmNotifyFrequency, 88100, FM_REASON_STACK_REPORT}));
+    fm_test_stack::setAnswer("FM_RssiGet",
+                             {commandStatus(FMS_CMD_GET_RSSI, FMS_SUCCESSED, 0x01020304)},
+                             fm_test_stack::Delivery::InsideEntry);
+    uint32_t signal = 0;
+    EXPECT_EQ(FMGetProp(handle_, FM_PROP_RSSI, &signal), FM_ERROR_SUCCESS);
+    EXPECT_EQ(signal, 0x01020304u);
+
+    // The 16-bit count of an RDS chunk: 25 groups, 300 (0x012C) bytes.
+    std::vector<uint8_t> bytes;
+    const uint8_t status[] = {FMS_RDS_BLOCK_A, FMS_RDS_BLOCK_B, FMS_RDS_BLOCK_C, FMS_RDS_BLOCK_D};
+    for (int group = 0; group < 25; ++group) {
+        const uint16_t blocks[] = {0xC201, static_cast<uint16_t>(0x0400 + group), 0xE0CD, 0x4142};
+        for (int b = 0; b < 4; ++b) {
+            bytes.push_back(static_cast<uint8_t>(blocks[b] >> 8));
+            bytes.push_back(static_cast<uint8_t>(blocks[b]));
+            bytes.push_back(status[b]);
+        }
+    }
+    ASSERT_EQ(bytes.size(), 0x012Cu);
+    ASSERT_TRUE(deliverNow(fm_test_stack::rdsData(bytes)));
+    FmNotification *record = nullptr;
+    ASSERT_EQ(FMGetNotification(handle_, &record), FM_ERROR_SUCCESS);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->kind, FmNotifyRdsGroups);
+    ASSERT_EQ(record->groupCount, 25u);
+    EXPECT_EQ(record->groups[24].blockB, 0x0400 + 24);
 }
 
 TEST_F(StackEventTest, OnlyASuccessfulTuneIsPublished) {

@@ -191,12 +191,11 @@ TEST_F(LoadedSelvor, TheModelReadAtLoadPicksTheMuteCodes) {
         std::u16string oemText;
         uint32_t soundOnCode;
         uint32_t mutedCode;
-        uint32_t code1ReadsAs;  // a reported mute code 1
     } cases[] = {
-        {u"Neutral handset", 2, 0, 1},
-        {u"HTC M5521 rev B", 1, 2, 0},
-        {u"xxM5524yy", 1, 2, 0},
-        {u"htc m5521", 2, 0, 1},  // case matters
+        {u"Neutral handset", 2, 0},
+        {u"HTC M5521 rev B", 1, 2},
+        {u"xxM5524yy", 1, 2},
+        {u"htc m5521", 2, 0},  // case matters
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(platform::toUtf8(c.oemText.c_str()));
@@ -212,18 +211,15 @@ TEST_F(LoadedSelvor, TheModelReadAtLoadPicksTheMuteCodes) {
         EXPECT_EQ(setProp_(h, FM_PROP_MUTE, 1), FM_ERROR_SUCCESS);
         EXPECT_THAT(fm_test_stack::calls(), ElementsAre(Call{"FM_MuteRadio", {H, c.soundOnCode}},
                                                         Call{"FM_MuteRadio", {H, c.mutedCode}}));
-        const struct {
-            uint32_t reported;
-            uint32_t muted;
-        } readings[] = {{0, 0}, {1, c.code1ReadsAs}, {2, 1}};
-        for (const auto &r : readings) {
+        // Read back through the same codes: only the code for muted reads as muted.
+        for (uint32_t reported : {0u, 1u, 2u}) {
             fm_test_stack::setAnswer(
                 "FM_GetMuteMode",
-                {fm_test_stack::commandStatus(FMS_CMD_GET_MUTE_MODE, FMS_SUCCESSED, r.reported)},
+                {fm_test_stack::commandStatus(FMS_CMD_GET_MUTE_MODE, FMS_SUCCESSED, reported)},
                 fm_test_stack::Delivery::StackThread);
             uint32_t value = 99;
             EXPECT_EQ(getProp_(h, FM_PROP_MUTE, &value), FM_ERROR_SUCCESS);
-            EXPECT_EQ(value, r.muted) << "reported " << r.reported;
+            EXPECT_EQ(value, reported == c.mutedCode ? 1u : 0u) << "reported " << reported;
         }
         unload();  // closes the session
     }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -28,6 +29,7 @@ struct State {
     std::vector<Call> calls;
     std::map<std::string, uint32_t> results;
     std::map<std::string, Answer> answers;
+    std::set<std::string> answeredWhenRefused;
     uint32_t createResult = 0;
     FmStackHandle createHandle = kDefaultHandle;
     uint32_t statusWords[3] = {0, 0, 0};
@@ -136,7 +138,8 @@ uint32_t enter(const char *entry, std::vector<uint32_t> args) {
         auto r = s.results.find(entry);
         if (r != s.results.end()) result = r->second;
         auto a = s.answers.find(entry);
-        if (a != s.answers.end() && accepted(result)) answer = a->second;
+        const bool answers = accepted(result) || s.answeredWhenRefused.count(entry) != 0;
+        if (a != s.answers.end() && answers) answer = a->second;
     }
     for (const EventRecord &event : answer.events) {
         switch (answer.how) {
@@ -244,6 +247,7 @@ void reset() {
     s.calls.clear();
     s.results.clear();
     setDefaultAnswers(s);
+    s.answeredWhenRefused.clear();
     s.createResult = 0;
     s.createHandle = kDefaultHandle;
     s.statusWords[0] = s.statusWords[1] = s.statusWords[2] = 0;
@@ -293,6 +297,12 @@ void clearAnswer(const std::string &entry) {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     s.answers.erase(entry);
+}
+
+void answerEvenWhenRefused(const std::string &entry) {
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.answeredWhenRefused.insert(entry);
 }
 
 FmStackCallback callback() {

@@ -6,7 +6,8 @@
 // result per entry (0 "successed" unless told otherwise), and answers chosen entries with
 // event records through the callback that FM_Create received: on the stack's own thread,
 // from inside the entry before it returns, or as a timer message of the calling thread.
-// Entries whose programmed result is refused (not 0 or 2) send no answer.
+// Entries whose programmed result is refused (not 0 or 2) send no answer, unless told to
+// misbehave. Multi-byte fields of the records are written in the machine's byte order.
 //
 // Threads: every function may be called from any thread.
 #pragma once
@@ -77,6 +78,9 @@ void setStatusRecord(uint32_t word0, uint32_t word1, uint32_t word2);
 // Replaces the answer of an entry; an empty list means the entry is never answered.
 void setAnswer(const std::string &entry, std::vector<EventRecord> events, Delivery how);
 void clearAnswer(const std::string &entry);
+// A faulty stack: the entry sends its answer even when its programmed result refuses the
+// request. Off for every entry after reset().
+void answerEvenWhenRefused(const std::string &entry);
 
 // The callback FM_Create received last; null before.
 FmStackCallback callback();
