@@ -8,6 +8,7 @@
 
 #include "device_choice.hpp"
 #include "seek_interrupt.hpp"
+#include "settings.hpp"
 #include "v4l2_session.hpp"
 
 namespace fmv4l2 {
@@ -22,6 +23,7 @@ std::mutex gLock;
 // Guarded by gLock:
 std::shared_ptr<V4l2Device> gDevice;  // open from FM_Init to FM_Deinit
 std::shared_ptr<V4l2Session> gSession;
+std::chrono::milliseconds gTimeout = kDefaultTimeout;  // read at FM_Init
 
 std::shared_ptr<V4l2Session> sessionFor(FmStackHandle h) {
     std::lock_guard<std::mutex> lock(gLock);
@@ -52,6 +54,7 @@ uint32_t init() {
     installSeekInterrupt();
     std::lock_guard<std::mutex> lock(gLock);
     gDevice = std::move(device);
+    gTimeout = deviceTimeout();
     return FMS_SUCCESSED;
 }
 
@@ -60,7 +63,7 @@ uint32_t create(uint32_t *createWord, FmStackCallback callback, FmStackHandle *h
     if (!gDevice) return FMS_FAILED;
     if (callback == nullptr || handle == nullptr) return FMS_INVALID_PARAMETER;
     if (gSession) return FMS_FAILED_ALREADY_PENDING;
-    auto session = std::make_shared<V4l2Session>(gDevice, callback);
+    auto session = std::make_shared<V4l2Session>(gDevice, callback, gTimeout);
     if (!session->start()) return FMS_FAILED;
     gSession = std::move(session);
     if (createWord != nullptr) *createWord = 0;
@@ -71,7 +74,9 @@ uint32_t create(uint32_t *createWord, FmStackCallback callback, FmStackHandle *h
 uint32_t deinit() {
     endSession();
     std::lock_guard<std::mutex> lock(gLock);
-    gDevice.reset();  // closed here unless a session stopped from its callback still runs
+    // Closed here unless a session stopped from its callback, or left inside the device,
+    // still runs.
+    gDevice.reset();
     removeSeekInterrupt();
     return FMS_SUCCESSED;
 }

@@ -14,6 +14,7 @@ bool gInstalled = false;
 // Whether a handler (ours or the process's) catches the signal: its default action would end
 // the process.
 std::atomic<bool> gCaught{false};
+std::atomic<bool> gKept{false};
 
 void onSeekSignal(int) {
     // Nothing: its arrival ends the blocking ioctl with EINTR.
@@ -41,7 +42,12 @@ void installSeekInterrupt() {
     gCaught = gInstalled;
 }
 
+void keepSeekInterrupt() {
+    gKept = true;
+}
+
 void removeSeekInterrupt() {
+    if (gKept) return;
     gCaught = false;
     if (!gInstalled) return;
     sigaction(seekSignal(), &gPrevious, nullptr);

@@ -18,6 +18,10 @@ int seekSignal();
 void installSeekInterrupt();
 void removeSeekInterrupt();
 
+// Keeps the handler installed past removeSeekInterrupt: a thread left behind in a device call
+// may still signal a seek thread, which the default action would turn into the process's end.
+void keepSeekInterrupt();
+
 // Called first on the seek thread: the signal may be blocked in the thread that created it.
 void acceptSeekInterrupt();
 

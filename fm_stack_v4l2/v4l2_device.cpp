@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#include "stack_stream.hpp"
 
 namespace fmv4l2 {
 namespace {
@@ -17,6 +21,13 @@ constexpr uint32_t kUnit1HzMilliHz = 1000;       // V4L2_TUNER_CAP_1HZ: 1 Hz
 constexpr uint32_t kUnitHighMilliHz = 62500000;  // otherwise 62.5 kHz
 constexpr uint32_t kCoarseRasterKHz = 100;
 constexpr double kSignalMax = 65535.0;
+// What the stack offers: band 1's bottom to band 0's top.
+constexpr double kFmLowKHz = fmstack::kBand1.low;
+constexpr double kFmHighKHz = fmstack::kBand0.high;
+// A request interrupted this often, or for this long, fails with EINTR: a device that is
+// interrupted every time must not hold its caller for ever.
+constexpr int kInterruptedTriesMax = 10;
+constexpr auto kInterruptedTimeMax = std::chrono::milliseconds(500);
 
 std::string cardName(const uint8_t (&card)[32]) {
     const size_t n = strnlen(reinterpret_cast<const char *>(card), sizeof card);
@@ -69,14 +80,22 @@ std::unique_ptr<V4l2Device> V4l2Device::open(const std::string &path, std::strin
     } else {
         info.unitHz1000 = kUnitHighMilliHz;
     }
-    // The range's ends rounded inwards, so that every frequency of it is tunable.
+    // The range's ends rounded inwards, so that every frequency of it is tunable, and cut to
+    // the bands while still in double: a driver's range in 62.5 kHz units may not fit 32 bits
+    // in kHz.
     const double unitKHz = info.unitHz1000 / 1e6;
-    info.lowKHz = static_cast<uint32_t>(std::ceil(tuner.rangelow * unitKHz - 1e-9));
-    info.highKHz = static_cast<uint32_t>(std::floor(tuner.rangehigh * unitKHz + 1e-9));
-    if (info.lowKHz >= info.highKHz) {
+    const double low = std::ceil(tuner.rangelow * unitKHz - 1e-9);
+    const double high = std::floor(tuner.rangehigh * unitKHz + 1e-9);
+    if (low >= high) {
         *reason = "its tuner reports an empty frequency range";
         return nullptr;
     }
+    if (high <= kFmLowKHz || low >= kFmHighKHz) {
+        *reason = "its tuner's range lies outside 76 to 108 MHz (VIDIOC_G_TUNER)";
+        return nullptr;
+    }
+    info.lowKHz = static_cast<uint32_t>(std::max(low, kFmLowKHz));
+    info.highKHz = static_cast<uint32_t>(std::min(high, kFmHighKHz));
     return device;
 }
 
@@ -100,11 +119,17 @@ bool V4l2Device::hasStereo() const {
 }
 
 int V4l2Device::ioctlRetrying(unsigned long request, void *arg) {
-    // A signal meant for another purpose must not fail a short request.
-    while (::ioctl(fd_, request, arg) < 0) {
+    // A signal meant for another purpose must not fail a short request; a signal that comes
+    // every time fails it after a few tries.
+    const auto start = std::chrono::steady_clock::now();
+    for (int tries = 1;; ++tries) {
+        if (seekState_.load() == kSeekAbandoned) return EBUSY;
+        if (::ioctl(fd_, request, arg) == 0) return 0;
         if (errno != EINTR) return errno;
+        if (tries >= kInterruptedTriesMax ||
+            std::chrono::steady_clock::now() - start >= kInterruptedTimeMax)
+            return EINTR;
     }
-    return 0;
 }
 
 uint32_t V4l2Device::toUnits(uint32_t kHz) const {
@@ -112,7 +137,9 @@ uint32_t V4l2Device::toUnits(uint32_t kHz) const {
 }
 
 uint32_t V4l2Device::toKHz(uint32_t units) const {
-    const double kHz = units * (info_.unitHz1000 / 1e6);
+    // Saturated: a frequency read back beyond 32 bits in kHz is no radio frequency anyway.
+    const double kHz = std::min(units * (info_.unitHz1000 / 1e6),
+                                static_cast<double>(std::numeric_limits<uint32_t>::max()));
     if (info_.unitHz1000 > kUnit1HzMilliHz * 1000)
         return static_cast<uint32_t>(std::lround(kHz / kCoarseRasterKHz)) * kCoarseRasterKHz;
     return static_cast<uint32_t>(std::lround(kHz));
@@ -186,12 +213,24 @@ SeekResult V4l2Device::seek(bool upward, uint32_t lowKHz, uint32_t highKHz, int 
         s.rangelow = toUnits(lowKHz);
         s.rangehigh = toUnits(highKHz);
     }
+    int state = kNoSeek;
+    if (!seekState_.compare_exchange_strong(state, kSeeking)) {
+        *error = EBUSY;  // a seek given up on is still inside the driver
+        return SeekResult::Failed;
+    }
     // Not retried on EINTR: the interruption is how a seek is stopped.
-    if (::ioctl(fd_, VIDIOC_S_HW_FREQ_SEEK, &s) == 0) return SeekResult::Found;
-    *error = errno;
+    const int r = ::ioctl(fd_, VIDIOC_S_HW_FREQ_SEEK, &s);
+    *error = r == 0 ? 0 : errno;
+    seekState_.store(kNoSeek);
+    if (r == 0) return SeekResult::Found;
     if (*error == ENODATA) return SeekResult::NoStation;
     if (*error == EINTR || *error == ERESTART) return SeekResult::Interrupted;
     return SeekResult::Failed;
+}
+
+void V4l2Device::abandonSeek() {
+    int state = kSeeking;
+    seekState_.compare_exchange_strong(state, kSeekAbandoned);
 }
 
 }  // namespace fmv4l2

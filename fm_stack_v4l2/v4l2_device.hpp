@@ -1,10 +1,12 @@
 // One V4L2 radio device: the open file descriptor and the ioctls the stack uses, with the
 // device's frequency unit converted to and from kHz. Each call is one ioctl (or read) on the
-// calling thread; the kernel serialises them, so any thread may call any of them.
+// calling thread; the kernel serialises them, so any thread may call any of them. A call
+// interrupted by a signal is tried again, a bounded number of times.
 #pragma once
 
 #include <linux/videodev2.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,7 +21,7 @@ struct DeviceInfo {
     uint32_t capabilities = 0;  // V4L2_CAP_... of the device node
     uint32_t tunerCaps = 0;     // V4L2_TUNER_CAP_... of tuner 0
     uint32_t unitHz1000 = 0;    // the frequency unit in millihertz: 62500, 62500000 or 1000
-    uint32_t lowKHz = 0;        // the tuner's range, in kHz
+    uint32_t lowKHz = 0;        // the tuner's range in kHz, cut to 76 to 108 MHz
     uint32_t highKHz = 0;
 };
 
@@ -46,6 +48,8 @@ class V4l2Device {
   public:
     // Opens path and reads its capabilities and tuner. On failure returns nullptr and sets
     // *reason (for example "Permission denied"); *missing is set when the path does not exist.
+    // The tuner's range is cut to the stack's bands (76 to 108 MHz); a range without a part
+    // of them refuses the device.
     static std::unique_ptr<V4l2Device> open(const std::string &path, std::string *reason,
                                             bool *missing);
     ~V4l2Device();
@@ -58,7 +62,8 @@ class V4l2Device {
     bool hasHardwareSeek() const;
     bool hasStereo() const;
 
-    // Each returns 0 or the errno of the failed ioctl.
+    // Each returns 0 or the errno of the failed ioctl: EINTR when it was interrupted on every
+    // try, EBUSY while a seek that was given up is still inside the driver (abandonSeek).
     int setFrequency(uint32_t kHz);
     int frequency(uint32_t *kHz);
     int readTuner(TunerReading *out);
@@ -69,8 +74,14 @@ class V4l2Device {
 
     // One hardware seek (VIDIOC_S_HW_FREQ_SEEK, wrap-around off), bounded to [lowKHz,
     // highKHz] where the tuner can be told limits. Blocks until the device has stopped or a
-    // signal interrupts it; *error is the errno when the result is Failed.
+    // signal interrupts it; *error is the errno when the result is Failed (EBUSY while a seek
+    // given up is still inside the driver).
     SeekResult seek(bool upward, uint32_t lowKHz, uint32_t highKHz, int *error);
+
+    // Gives up on the seek in progress, stuck in the driver: until its ioctl returns, every
+    // other call fails at once with EBUSY rather than queue behind the driver's lock, which
+    // most drivers hold through a seek. Nothing when no seek is inside the driver.
+    void abandonSeek();
 
     // kHz from the device's unit and back. A unit coarser than 1 kHz (62.5 kHz) reads back on
     // the 100 kHz raster, which recovers every frequency of that raster exactly.
@@ -81,8 +92,11 @@ class V4l2Device {
     V4l2Device(int fd, DeviceInfo info) : fd_(fd), info_(std::move(info)) {}
     int ioctlRetrying(unsigned long request, void *arg);
 
+    enum SeekState : int { kNoSeek, kSeeking, kSeekAbandoned };
+
     int fd_;
     DeviceInfo info_;
+    std::atomic<int> seekState_{kNoSeek};
 };
 
 }  // namespace fmv4l2

@@ -9,9 +9,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <vector>
 
-#include "rds_records.hpp"
+#include "rds_batch.hpp"
+#include "read_backoff.hpp"
 #include "seek_interrupt.hpp"
 
 namespace fmv4l2 {
@@ -32,6 +35,12 @@ constexpr size_t kRecordsPerRead = 64;
 // Records of the old station left in the device's buffer after a retune are read away; this
 // bounds the reads, since a device keeps receiving meanwhile.
 constexpr int kDrainReadsMax = 64;
+// A seek interrupted by a signal that was no stop is tried again this often, then failed.
+constexpr int kStrayInterruptsMax = 3;
+constexpr const char *kDiagnosticPrefix = "FMS_API (V4L2): ";
+
+// Callbacks in progress on this thread: a stop from inside one does not wait for itself.
+thread_local size_t tDeliveries = 0;
 
 uint8_t statusOf(int error) {
     return error == 0 ? FMS_SUCCESSED : FMS_FAILED;
@@ -42,15 +51,34 @@ uint32_t onRaster(uint32_t kHz, fmstack::BandLimits limits) {
     return std::clamp(rounded, limits.low, limits.high);
 }
 
+// Milliseconds for poll() until deadline, rounded up; -1 for none.
+int pollTimeout(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    if (!deadline) return -1;
+    const auto left = *deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+std::optional<std::chrono::steady_clock::time_point> earliest(
+    std::optional<std::chrono::steady_clock::time_point> a,
+    std::optional<std::chrono::steady_clock::time_point> b) {
+    if (!a) return b;
+    if (!b) return a;
+    return std::min(*a, *b);
+}
+
 }  // namespace
 
-V4l2Session::V4l2Session(std::shared_ptr<V4l2Device> device, FmStackCallback callback)
+V4l2Session::V4l2Session(std::shared_ptr<V4l2Device> device, FmStackCallback callback,
+                         std::chrono::milliseconds timeout)
     : device_(std::move(device)),
       callback_(callback),
+      timeout_(timeout),
       muteControl_(device_->control(V4L2_CID_AUDIO_MUTE)),
       volumeControl_(device_->control(V4L2_CID_AUDIO_VOLUME)),
       deemphasisControl_(device_->control(V4L2_CID_TUNE_DEEMPHASIS)),
-      searchLevel_(kDefaultSearchLevel) {}
+      searchLevel_(kDefaultSearchLevel),
+      rdsEnded_(!device_->hasRds()) {}
 
 V4l2Session::~V4l2Session() {
     stop();
@@ -61,9 +89,10 @@ bool V4l2Session::start() {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0) return false;
     // The threads keep the session alive while they run, should it be stopped from inside
-    // the callback on one of them.
-    worker_ = std::thread([self = shared_from_this()] { self->run(); });
-    reader_ = std::thread([self = shared_from_this()] { self->readRds(); });
+    // the callback on one of them, or should one be left behind in the device.
+    worker_ = BoundedThread([self = shared_from_this()] { self->run(); });
+    reader_ = BoundedThread([self = shared_from_this()] { self->readRds(); });
+    watchdog_ = BoundedThread([self = shared_from_this()] { self->watchSeeks(); });
     return true;
 }
 
@@ -71,18 +100,24 @@ void V4l2Session::stop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
-        jobs_.clear();  // answers still pending are dropped
+        jobs_.clear();      // answers still pending are dropped
+        ++seekGeneration_;  // a seek running ends unanswered
     }
     wake_.notify_all();
     if (wakeFd_ >= 0) wakeReader();
-    for (std::thread *t : {&worker_, &reader_}) {
+    const Clock::time_point deadline = Clock::now() + timeout_;
+    for (BoundedThread *t : {&worker_, &reader_, &watchdog_}) {
         if (!t->joinable()) continue;
-        if (t->get_id() == std::this_thread::get_id()) {
+        if (t->isCurrent()) {
             t->detach();  // stopped from the callback: the loop ends when it returns
         } else {
-            t->join();
+            t->joinBy(deadline);  // or left inside the device, to end on its own
         }
     }
+    // A callback running on another thread (of a thread left behind, say) has begun before
+    // the stop; nothing is delivered once it has returned.
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [&] { return deliveries_ <= tDeliveries; });
 }
 
 // --- with mutex_ held ----------------------------------------------------------------------
@@ -101,10 +136,11 @@ fmstack::BandLimits V4l2Session::band() const {
 void V4l2Session::cancelSeek() {
     seeking_ = false;
     ++seekGeneration_;
+    wake_.notify_all();  // the watchdog drops the seek's bound
 }
 
 bool V4l2Session::rdsWanted() const {
-    return enabled_ && rdsOn_ && !seeking_;
+    return enabled_ && rdsOn_ && !seeking_ && !rdsEnded_;
 }
 
 void V4l2Session::wakeReader() {
@@ -123,13 +159,15 @@ uint32_t V4l2Session::enable() {
     post([this] {
         uint32_t kHz = 0;
         fmstack::BandLimits limits{};
+        bool on = false;
         {
             std::lock_guard<std::mutex> l(mutex_);
-            if (enabled_) {
-                answer(FMS_CMD_POWER_ON, FMS_FM_ALREADY_ON, 0);
-                return;
-            }
+            on = enabled_;
             limits = band();
+        }
+        if (on) {
+            answer(FMS_CMD_POWER_ON, FMS_FM_ALREADY_ON, 0);  // without the lock: the callback
+            return;
         }
         // The device is powered while it is open; power-on tunes it within the band.
         if (device_->frequency(&kHz) != 0 || kHz < limits.low || kHz > limits.high)
@@ -243,13 +281,19 @@ uint32_t V4l2Session::seek(uint32_t stop, uint32_t upward) {
     wakeReader();
     post([this, generation, up = upward != 0, limits, level] {
         endSeekThread();
+        uint32_t from = 0;
         {
             std::lock_guard<std::mutex> l(mutex_);
-            if (generation != seekGeneration_) return;  // stopped or replaced meanwhile
-            seekFinished_ = false;
+            if (!seekCurrent(generation)) return;  // stopped or replaced meanwhile
+            from = frequency_;
+            seekThreadDeadline_ = Clock::now() + timeout_;
+            seekDeadline_ = seekThreadDeadline_;
+            seekDeadlineGeneration_ = generation;
         }
-        seekThread_ = std::thread(
-            [this, generation, up, limits, level] { runSeek(generation, up, limits, level); });
+        wake_.notify_all();
+        // The thread holds the session: it may be left behind in the driver.
+        seekThread_ = BoundedThread([self = shared_from_this(), generation, up, limits, level,
+                                     from] { self->runSeek(generation, up, limits, level, from); });
     });
     return FMS_PENDING;
 }
@@ -413,13 +457,29 @@ void V4l2Session::run() {
     endSeekThread();
 }
 
+void V4l2Session::deliver(const void *event, const std::function<bool()> &ready) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_ || (ready && !ready())) return;
+        ++deliveries_;
+    }
+    ++tDeliveries;
+    callback_(event);
+    --tDeliveries;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --deliveries_;
+    }
+    wake_.notify_all();
+}
+
 void V4l2Session::answer(uint8_t command, uint8_t status, uint32_t value) {
     FmStackCommandStatusEvent ev{};
     ev.type = FMS_EVENT_COMMAND_STATUS;
     ev.command = command;
     ev.status = status;
     ev.value = value;
-    callback_(&ev);
+    deliver(&ev);
 }
 
 int V4l2Session::settleOn(uint32_t kHz) {
@@ -438,38 +498,42 @@ int V4l2Session::settleOn(uint32_t kHz) {
 
 void V4l2Session::endSeekThread() {
     if (!seekThread_.joinable()) return;
-    seekInterrupted_ = true;
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!seekFinished_) {
-            interruptSeek(seekThread_.native_handle());
-            wake_.wait_for(lock, kInterruptRepeat);
+    // The seek's generation has moved on (every caller cancels it first): the signal ends the
+    // ioctl, and the thread then ends without an answer. A driver deaf to the signal is given
+    // up at the seek's bound, and the thread left to end on its own.
+    while (
+        !seekThread_.finishedBy(std::min(Clock::now() + kInterruptRepeat, seekThreadDeadline_))) {
+        if (Clock::now() >= seekThreadDeadline_) {
+            device_->abandonSeek();
+            seekThread_.leave();
+            return;
         }
+        interruptSeek(seekThread_.native());
     }
-    seekThread_.join();
-    seekInterrupted_ = false;
+    seekThread_.joinBy(seekThreadDeadline_);
 }
 
 // --- seek thread -----------------------------------------------------------------------------
 
 void V4l2Session::runSeek(uint64_t generation, bool upward, fmstack::BandLimits limits,
-                          uint32_t level) {
+                          uint32_t level, uint32_t from) {
     acceptSeekInterrupt();
     const uint32_t edge = upward ? limits.high : limits.low;
     uint8_t status = FMS_FAILED;
     uint32_t at = edge;
     bool atEdge = false;
-    uint32_t previous = 0;
-    device_->frequency(&previous);
+    uint32_t previous = from;
+    int strayInterrupts = 0;
     while (true) {
-        if (seekInterrupted_) {
-            status = FMS_SEEK_STOPPED;  // the stop answers, if anyone does
-            break;
-        }
+        if (!seekCurrent(generation)) return;  // stopped, replaced or given up: no answer
         int error = 0;
         const SeekResult r = device_->seek(upward, limits.low, limits.high, &error);
+        if (!seekCurrent(generation)) return;
         if (r == SeekResult::Interrupted) {
-            status = FMS_SEEK_STOPPED;
+            // Not the stop's signal (that moves the generation on): the client's own, without
+            // SA_RESTART. The seek goes on from where it got to, a few times.
+            if (++strayInterrupts <= kStrayInterruptsMax) continue;
+            status = FMS_FAILED;
             break;
         }
         if (r == SeekResult::NoStation) {
@@ -479,7 +543,6 @@ void V4l2Session::runSeek(uint64_t generation, bool upward, fmstack::BandLimits 
         uint32_t kHz = 0;
         if (r == SeekResult::Failed || device_->frequency(&kHz) != 0) {
             status = FMS_FAILED;
-            if (device_->frequency(&at) != 0) at = previous;
             break;
         }
         // Past the band (the device's range is wider), or around its end: the band's edge.
@@ -505,16 +568,51 @@ void V4l2Session::runSeek(uint64_t generation, bool upward, fmstack::BandLimits 
         status = device_->setFrequency(edge) == 0 ? FMS_SEEK_REACHED_BAND_LIMIT : FMS_FAILED;
         at = edge;
     }
+    if (status == FMS_FAILED) {
+        // A failed seek leaves the receiver where it was, as far as the device lets it.
+        device_->setFrequency(from);
+        at = from;
+    }
     // No chunk is on its way meanwhile: none is delivered while a seek runs.
     std::lock_guard<std::mutex> lock(mutex_);
-    seekFinished_ = true;
-    wake_.notify_all();
-    if (status == FMS_SEEK_STOPPED || generation != seekGeneration_ || !seeking_) return;
+    if (!seekCurrent(generation) || !seeking_) return;
     seeking_ = false;
+    seekDeadline_.reset();
     frequency_ = at;
     ++tuneGeneration_;
     wakeReader();
     post([this, status, at] { answer(FMS_CMD_SEEK, status, at); });
+}
+
+// --- watchdog thread -------------------------------------------------------------------------
+
+void V4l2Session::watchSeeks() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        if (!seekDeadline_) {
+            wake_.wait(lock);
+            continue;
+        }
+        if (!seekCurrent(seekDeadlineGeneration_) || !seeking_) {
+            seekDeadline_.reset();  // answered, stopped or replaced
+            continue;
+        }
+        if (Clock::now() < *seekDeadline_) {
+            wake_.wait_until(lock, *seekDeadline_);
+            continue;
+        }
+        // The seek has outlived its bound: the driver is stuck in it. It is answered as failed
+        // from here, since the worker may itself be waiting behind the driver's lock, and the
+        // device's other calls fail at once from now on until the driver lets the seek go.
+        seekDeadline_.reset();
+        cancelSeek();
+        device_->abandonSeek();
+        const uint32_t kHz = frequency_;
+        wakeReader();
+        lock.unlock();
+        answer(FMS_CMD_SEEK, FMS_FAILED, kHz);
+        lock.lock();
+    }
 }
 
 // --- reader thread ---------------------------------------------------------------------------
@@ -528,59 +626,91 @@ void V4l2Session::drainRecords() {
     }
 }
 
+void V4l2Session::endRds(const char *why) {
+    std::fprintf(stderr, "%s%s: RDS reading ended: %s\n", kDiagnosticPrefix,
+                 device_->info().path.c_str(), why);
+    std::lock_guard<std::mutex> lock(mutex_);
+    rdsEnded_ = true;
+}
+
 void V4l2Session::readRds() {
     v4l2_rds_data records[kRecordsPerRead];
-    std::vector<uint8_t> bytes;
+    RdsBatch batch;
+    uint64_t batchGeneration = 0;
+    ReadBackoff backoff;
     uint64_t drainedAt = 0;
-    bool deviceFailed = !device_->hasRds();
     while (true) {
         bool wanted = false;
         uint64_t generation = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_) return;
-            wanted = rdsWanted() && !deviceFailed;
+            wanted = rdsWanted();
             generation = tuneGeneration_;
+        }
+        if (!wanted || generation != batchGeneration) {
+            batch.clear();  // another station's, or no longer wanted
+            batchGeneration = generation;
         }
         if (wanted && generation != drainedAt) {
             drainRecords();  // the previous station's
             drainedAt = generation;
         }
+        const Clock::time_point now = Clock::now();
+        if (batch.due(now)) {
+            FmStackRdsEvent ev{};
+            ev.type = FMS_EVENT_RDS_DATA;
+            ev.count = static_cast<uint16_t>(batch.bytes().size());
+            ev.data = batch.bytes().data();
+            bool delivered = false;
+            deliver(&ev, [&] {
+                if (!rdsWanted() || tuneGeneration_ != generation) return false;
+                delivering_ = delivered = true;
+                return true;
+            });
+            if (delivered) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    delivering_ = false;
+                }
+                wake_.notify_all();
+            }
+            batch.clear();
+            continue;
+        }
+        const auto paused = backoff.pausedUntil(now);
+        const bool pollDevice = wanted && !paused;
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {device_->fd(), POLLIN, 0}};
-        if (::poll(fds, wanted ? 2 : 1, -1) < 0) continue;  // EINTR
+        const int timeout = pollTimeout(earliest(batch.deadline(), wanted ? paused : std::nullopt));
+        if (::poll(fds, pollDevice ? 2 : 1, timeout) < 0) continue;  // EINTR
         if ((fds[0].revents & POLLIN) != 0) {
             uint64_t count = 0;
             [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
         }
-        if (!wanted) continue;
+        if (!pollDevice) continue;
         if ((fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-            std::fprintf(stderr, "FMS_API (V4L2): %s: RDS reading failed; no more RDS\n",
-                         device_->info().path.c_str());
-            deviceFailed = true;
+            endRds((fds[1].revents & POLLHUP) != 0 ? "the device hung up (POLLHUP)"
+                                                   : "the device reports an error (POLLERR)");
             continue;
         }
         if ((fds[1].revents & POLLIN) == 0) continue;
         const ssize_t got = ::read(device_->fd(), records, sizeof records);
-        if (got <= 0) continue;  // EINTR or EAGAIN: poll again
-        bytes.clear();
-        appendStackBytes(records, static_cast<size_t>(got) / sizeof(v4l2_rds_data), &bytes);
-        if (bytes.empty()) continue;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (stopping_) return;
-            if (!rdsWanted() || tuneGeneration_ != generation) continue;  // another station's
-            delivering_ = true;
+        const int error = got < 0 ? errno : 0;
+        if (got < 0 && error == EINTR) continue;
+        if (got < 0 && (error == ENODEV || error == ENXIO)) {
+            endRds(std::strerror(error));  // unplugged
+            continue;
         }
-        FmStackRdsEvent ev{};
-        ev.type = FMS_EVENT_RDS_DATA;
-        ev.count = static_cast<uint16_t>(bytes.size());
-        ev.data = bytes.data();
-        callback_(&ev);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            delivering_ = false;
+        if (got <= 0) {
+            // Readable, yet nothing to read: a driver in trouble. Read again later, less often.
+            if (backoff.failed(Clock::now()))
+                std::fprintf(stderr, "%s%s: RDS read failed (%s); reading again less often\n",
+                             kDiagnosticPrefix, device_->info().path.c_str(),
+                             got < 0 ? std::strerror(error) : "no data");
+            continue;
         }
-        wake_.notify_all();
+        backoff.succeeded();
+        batch.add(records, static_cast<size_t>(got) / sizeof(v4l2_rds_data), Clock::now());
     }
 }
 

@@ -199,4 +199,58 @@ TEST_F(V4l2StackTest, ARetuneDropsTheOldStationsBufferedRecords) {
     EXPECT_GE(blocksA, 90u);
 }
 
+// A driver that hands out one record per read, and a burst of 200 blocks: they reach the
+// client in fewer events, whole blocks each, the same bytes in the same order. A lone block
+// after it still arrives, in an event of its own, without waiting for more.
+TEST_F(V4l2StackTest, RdsBlocksGatherIntoFewerEventsAndALoneBlockStillArrives) {
+    const std::string path = capture("SE_EC02_2020-08-21_16-54-31.spy");
+    if (path.empty()) GTEST_SKIP() << "no captures at " << FM_CAPTURE_DIR;
+    open("rds_speed 0\nread_max 1\nstation 95000 39321 stereo " + path + "\n");
+    size_t at = statusCount();
+    ASSERT_EQ(fm().FM_SetRDS(handle_, 1), FMS_PENDING);
+    answer(FMS_CMD_SET_RDS, at);
+    tuneTo(95000);
+    // Blocks that come before the reader has seen the retune are read away as the old
+    // station's: send until some arrive.
+    bool flowing = false;
+    for (int i = 0; i < 20 && !flowing; ++i) {
+        fakeradio::sendRds(4);
+        flowing = client().waitFor([] { return !client().rdsBytes.empty(); }, 1);
+    }
+    ASSERT_TRUE(flowing);
+    // Then every block sent, but those read away, which are the oldest.
+    ASSERT_TRUE(waitForDevice([](const fakeradio::Snapshot &d) { return d.buffered == 0; }));
+    const size_t records = fakeradio::lastDeviceRecords().size();
+    const std::vector<uint8_t> owed = bytesFor(fakeradio::lastDeviceRecords());
+    ASSERT_TRUE(client().waitFor([&] {
+        const std::vector<uint8_t> &got = client().rdsBytes;
+        return got.size() <= owed.size() && std::equal(got.rbegin(), got.rend(), owed.rbegin());
+    }));
+    const size_t bytesMark = client().locked([] { return client().rdsBytes.size(); });
+    const size_t eventsMark = client().locked([] { return client().chunkSizes.size(); });
+
+    constexpr size_t kBurst = 200;
+    fakeradio::sendRds(kBurst);
+    ASSERT_TRUE(
+        client().waitFor([&] { return client().rdsBytes.size() >= bytesMark + 3 * kBurst; }));
+    std::vector<v4l2_rds_data> sent = fakeradio::lastDeviceRecords();
+    ASSERT_EQ(sent.size(), records + kBurst);
+    sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(records));
+    std::vector<uint8_t> got = client().locked([] { return client().rdsBytes; });
+    std::vector<size_t> sizes = client().locked([] { return client().chunkSizes; });
+    EXPECT_EQ(std::vector<uint8_t>(got.begin() + static_cast<std::ptrdiff_t>(bytesMark), got.end()),
+              bytesFor(sent));
+    const size_t events = sizes.size() - eventsMark;
+    EXPECT_LE(events, kBurst / 2) << "one event per block or nearly";
+    for (const size_t n : sizes) EXPECT_EQ(n % 3, 0u);
+
+    fakeradio::sendRds(1);
+    ASSERT_TRUE(client().waitFor([&] { return client().rdsBytes.size() >= got.size() + 3; }));
+    const std::vector<v4l2_rds_data> last = {fakeradio::lastDeviceRecords().back()};
+    got = client().locked([] { return client().rdsBytes; });
+    sizes = client().locked([] { return client().chunkSizes; });
+    EXPECT_EQ(std::vector<uint8_t>(got.end() - 3, got.end()), bytesFor(last));
+    EXPECT_EQ(sizes.back(), 3u);
+}
+
 }  // namespace

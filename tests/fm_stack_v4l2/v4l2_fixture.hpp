@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,8 @@ using fmsim_test::StatusRecord;
 
 inline constexpr const char *kFakePath = "/dev/radio-fake";
 inline constexpr uint32_t kNoHandle = 0;
+// The stack's bound on a device that does not answer (README: settings).
+inline constexpr const char *kTimeoutSetting = "FM_V4L2_TIMEOUT_MS";
 
 // A capture beside the project, or "" when the captures are absent.
 inline std::string capture(const std::string &name) {
@@ -43,7 +46,9 @@ class V4l2StackTest : public ::testing::Test {
         client().reset();
     }
     void TearDown() override {
+        fakeradio::liftFaults();  // a device left hanging would hang the close
         close();
+        fmtest::unsetEnv(kTimeoutSetting);
         fmtest::unsetEnv("FM_V4L2_DEVICE");
         fmtest::unsetEnv(fakeradio::kDeviceVariable);
         fmtest::unsetEnv(fakeradio::kConfigVariable);
@@ -77,6 +82,28 @@ class V4l2StackTest : public ::testing::Test {
         handle_ = kNoHandle;
         if (initialised_) fm().FM_Deinit();
         initialised_ = false;
+    }
+
+    // Closes on another thread; false when the close has not returned after a generous bound.
+    // The device's faults are then lifted and the close waited for, so that a close that
+    // hangs fails the test rather than hanging it.
+    bool closeWithin(std::chrono::seconds bound = std::chrono::seconds(10)) {
+        std::promise<void> done;
+        std::future<void> returned = done.get_future();
+        std::thread closer([&] {
+            close();
+            done.set_value();
+        });
+        const bool inTime = returned.wait_for(bound) == std::future_status::ready;
+        if (!inTime) fakeradio::liftFaults();
+        closer.join();
+        return inTime;
+    }
+    // The words of FM_GetCurrentStatus: frequency, flags, audio path.
+    uint32_t statusFlags() {
+        uint32_t words[3] = {0, 0, 0};
+        EXPECT_EQ(fm().FM_GetCurrentStatus(handle_, words), FMS_SUCCESSED);
+        return words[1];
     }
 
     // Waits (at most a generous bound) until the fake device shows what pred asks for: the

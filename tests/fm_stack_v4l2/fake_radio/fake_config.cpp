@@ -3,6 +3,7 @@
 #include <linux/videodev2.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -24,8 +25,30 @@ const std::map<std::string, uint32_t> kTunerCaps = {
     {"bounded", V4L2_TUNER_CAP_HWSEEK_BOUNDED},
     {"prog_lim", V4L2_TUNER_CAP_HWSEEK_PROG_LIM},
 };
-const std::map<std::string, int> kErrors = {
-    {"EACCES", EACCES}, {"ENOENT", ENOENT}, {"ENODEV", ENODEV}, {"EBUSY", EBUSY}};
+const std::map<std::string, int> kErrors = {{"EACCES", EACCES}, {"ENOENT", ENOENT},
+                                            {"ENODEV", ENODEV}, {"EBUSY", EBUSY},
+                                            {"EINTR", EINTR},   {"EIO", EIO}};
+const std::map<std::string, unsigned long> kIoctls = {
+    {"G_TUNER", VIDIOC_G_TUNER},
+    {"G_FREQUENCY", VIDIOC_G_FREQUENCY},
+    {"S_FREQUENCY", VIDIOC_S_FREQUENCY},
+    {"S_HW_FREQ_SEEK", VIDIOC_S_HW_FREQ_SEEK},
+};
+const std::map<std::string, int> kSignals = {{"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2}};
+const std::map<std::string, RdsFault> kRdsFaults = {
+    {"eio", RdsFault::Eio},         {"eof", RdsFault::Eof},         {"enodev", RdsFault::Enodev},
+    {"pollerr", RdsFault::PollErr}, {"pollhup", RdsFault::PollHup},
+};
+
+template <class T>
+bool named(std::istringstream &in, const std::map<std::string, T> &names, T *out) {
+    std::string word;
+    if (!(in >> word)) return false;
+    const auto it = names.find(word);
+    if (it == names.end()) return false;
+    *out = it->second;
+    return true;
+}
 
 bool flags(std::istringstream &in, const std::map<std::string, uint32_t> &names, uint32_t *out) {
     *out = 0;
@@ -71,9 +94,23 @@ bool readConfig(const std::string &path, FakeConfig *config, std::string *error)
         } else if (key == "range") {
             ok = static_cast<bool>(in >> config->lowKHz >> config->highKHz);
         } else if (key == "open_error") {
-            std::string name;
-            ok = (in >> name) && kErrors.count(name) > 0;
-            if (ok) config->openError = kErrors.at(name);
+            ok = named(in, kErrors, &config->openError);
+        } else if (key == "range_units") {
+            ok = static_cast<bool>(in >> config->rangeLowUnits >> config->rangeHighUnits);
+            config->rangeInUnits = ok;
+        } else if (key == "ioctl_error") {
+            ok = named(in, kIoctls, &config->failingIoctl) &&
+                 named(in, kErrors, &config->ioctlErrno);
+        } else if (key == "seek_hangs") {
+            ok = static_cast<bool>(in >> config->seekHangs);
+        } else if (key == "stray_signal") {
+            ok = named(in, kSignals, &config->straySignal) &&
+                 static_cast<bool>(in >> config->straySeeks);
+        } else if (key == "rds_fault") {
+            ok = named(in, kRdsFaults, &config->rdsFault) &&
+                 static_cast<bool>(in >> config->rdsFaultAfter >> config->rdsFaultReads);
+        } else if (key == "read_max") {
+            ok = static_cast<bool>(in >> config->readMax);
         } else if (key == "controls") {
             config->hasMute = config->hasVolume = config->hasDeemphasis = false;
             std::string name;
@@ -99,7 +136,7 @@ bool readConfig(const std::string &path, FakeConfig *config, std::string *error)
         } else if (key == "seek_interruptible") {
             ok = static_cast<bool>(in >> config->seekInterruptible);
         } else if (key == "rds_speed") {
-            ok = static_cast<bool>(in >> config->rdsSpeed) && config->rdsSpeed > 0;
+            ok = static_cast<bool>(in >> config->rdsSpeed) && config->rdsSpeed >= 0;
         } else if (key == "corrected_every") {
             ok = static_cast<bool>(in >> config->correctedEvery);
         } else if (key == "invalid_every") {

@@ -11,12 +11,27 @@
 //   seek_threshold 10000                         the hardware seek stops at this signal
 //   seek_step_ms 1                               time per 100 kHz step of a seek
 //   seek_interruptible 1                         a signal ends a seek with EINTR (0: ignored)
-//   rds_speed 20                                 RDS this many times the real rate
+//   rds_speed 20                                 RDS this many times the real rate (0: only
+//                                                the blocks a test sends, sendRds())
 //   corrected_every 7                            every 7th block is flagged as corrected
 //   invalid_every 11                             every 11th block comes as an invalid block
 //                                                (the chip lost the block's place)
 //   station 95000 39321 stereo FILE              a station: kHz, signal, stereo|mono, a
 //                                                captured group log or "-" for no RDS
+//   read_max 1                                   records handed out by one read at most
+//
+// A device that misbehaves (lifted by liftFaults() of fake_radio.hpp):
+//   range_units 1216 4294967295                  VIDIOC_G_TUNER reports this range in its
+//                                                own unit instead of `range`'s
+//   ioctl_error G_FREQUENCY EINTR                that ioctl fails so, every time
+//   seek_hangs 1                                 a hardware seek never returns, whatever
+//                                                signal comes
+//   stray_signal SIGUSR1 1                       a signal of the process's lands on the
+//                                                thread of the first 1 hardware seeks
+//   rds_fault eio 5 0                            after 5 reads the RDS side fails, for the
+//                                                next 0 (all) reads: eio, eof (read gives 0),
+//                                                enodev, pollerr, pollhup; the device polls
+//                                                readable meanwhile
 #pragma once
 
 #include <cstdint>
@@ -32,6 +47,8 @@ struct FakeStation {
     bool stereo = false;
     std::vector<rdslog::LoggedGroup> groups;  // empty: no RDS
 };
+
+enum class RdsFault { None, Eio, Eof, Enodev, PollErr, PollHup };
 
 struct FakeConfig {
     uint32_t caps = 0;
@@ -52,6 +69,18 @@ struct FakeConfig {
     uint32_t correctedEvery = 0;
     uint32_t invalidEvery = 0;
     std::vector<FakeStation> stations;
+    size_t readMax = 0;  // 0: as many as asked for
+    bool rangeInUnits = false;
+    uint32_t rangeLowUnits = 0;
+    uint32_t rangeHighUnits = 0;
+    unsigned long failingIoctl = 0;  // a VIDIOC_ request, 0: none
+    int ioctlErrno = 0;
+    bool seekHangs = false;
+    int straySignal = 0;
+    uint32_t straySeeks = 0;
+    RdsFault rdsFault = RdsFault::None;
+    uint64_t rdsFaultAfter = 0;  // good reads first
+    uint64_t rdsFaultReads = 0;  // 0: for ever
 };
 
 // The default device: every capability the stack uses, stations none.

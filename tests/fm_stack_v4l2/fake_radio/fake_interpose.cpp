@@ -143,6 +143,26 @@ std::vector<v4l2_rds_data> lastDeviceRecords() {
     return t ? t->delivered() : std::vector<v4l2_rds_data>{};
 }
 
+void liftFaults() {
+    Devices &d = devices();
+    std::shared_ptr<FakeTuner> t;
+    {
+        std::lock_guard<std::mutex> lock(d.lock);
+        t = d.last;
+    }
+    if (t) t->liftFaults();
+}
+
+void sendRds(size_t count) {
+    Devices &d = devices();
+    std::shared_ptr<FakeTuner> t;
+    {
+        std::lock_guard<std::mutex> lock(d.lock);
+        t = d.last;
+    }
+    if (t) t->pushBlocks(count);
+}
+
 }  // namespace fakeradio
 
 using fakeradio::deviceFor;
@@ -207,15 +227,20 @@ FAKE_EXPORT ssize_t __read_chk(int fd, void *buf, size_t count, size_t) {
     return read(fd, buf, count);
 }
 
-// The device's eventfd is readable exactly while records wait; only its other conditions
-// (always writable) are the fake's to hide.
+// The device's eventfd is readable exactly while records wait (or a faulty RDS side polls
+// readable); only its other conditions (always writable) are the fake's to hide, and an RDS
+// fault's POLLERR or POLLHUP the fake's to add.
 FAKE_EXPORT int poll(pollfd *fds, nfds_t n, int timeout) {
     const int r = fakeradio::gPoll.get()(fds, n, timeout);
     if (r <= 0) return r;
     int ready = 0;
     for (nfds_t i = 0; i < n; ++i) {
-        if (fds[i].revents != 0 && deviceFor(fds[i].fd))
-            fds[i].revents &= static_cast<short>(POLLIN | POLLRDNORM | POLLERR | POLLHUP);
+        if (fds[i].revents != 0) {
+            if (auto tuner = deviceFor(fds[i].fd)) {
+                fds[i].revents &= static_cast<short>(POLLIN | POLLRDNORM | POLLERR | POLLHUP);
+                fds[i].revents |= tuner->pollFlags();
+            }
+        }
         if (fds[i].revents != 0) ++ready;
     }
     return ready;

@@ -20,5 +20,9 @@ inline constexpr const char *kConfigVariable = "FM_FAKE_RADIO_CONFIG";
 
 Snapshot lastDevice();
 std::vector<v4l2_rds_data> lastDeviceRecords();
+// Ends the faults of the device opened last (FakeTuner::liftFaults), also after it was closed.
+void liftFaults();
+// The device opened last receives count blocks of its station at once.
+void sendRds(size_t count);
 
 }  // namespace fakeradio

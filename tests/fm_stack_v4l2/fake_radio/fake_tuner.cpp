@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -39,6 +41,13 @@ PollFn realPoll() {
         fn.store(f, std::memory_order_release);
     }
     return f;
+}
+
+// Whether the process has the signal's handler restart an interrupted call (SA_RESTART), as
+// the kernel would then do with the ioctl.
+bool restartsCalls(int signal) {
+    struct sigaction sa {};
+    return sigaction(signal, nullptr, &sa) == 0 && (sa.sa_flags & SA_RESTART) != 0;
 }
 
 }  // namespace
@@ -89,8 +98,15 @@ int32_t FakeTuner::signalAt(uint32_t kHz) const {
     return s != nullptr ? s->signal : config_.noise;
 }
 
+bool FakeTuner::rdsFaultActive() const {
+    return config_.rdsFault != RdsFault::None && !faultsLifted_ &&
+           goodReads_ >= config_.rdsFaultAfter &&
+           (config_.rdsFaultReads == 0 || faultReads_ < config_.rdsFaultReads);
+}
+
 void FakeTuner::signalReadable() {
-    const bool want = !buffer_.empty();
+    // A faulty RDS side polls readable, as such a driver does.
+    const bool want = !buffer_.empty() || rdsFaultActive();
     if (want == readable_) return;
     // The C library's own eventfd calls: read() on this descriptor is the fake's.
     if (want) {
@@ -104,6 +120,10 @@ void FakeTuner::signalReadable() {
 
 int FakeTuner::ioctl(unsigned long request, void *arg) {
     std::lock_guard<std::mutex> busy(busy_);
+    if (request == config_.failingIoctl) {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (!faultsLifted_) return fail(config_.ioctlErrno);
+    }
     switch (request) {
         case VIDIOC_QUERYCAP: {
             auto *cap = static_cast<v4l2_capability *>(arg);
@@ -124,8 +144,8 @@ int FakeTuner::ioctl(unsigned long request, void *arg) {
             std::strncpy(reinterpret_cast<char *>(t->name), "FM", sizeof t->name);
             t->type = V4L2_TUNER_RADIO;
             t->capability = config_.tunerCaps;
-            t->rangelow = toUnits(config_.lowKHz);
-            t->rangehigh = toUnits(config_.highKHz);
+            t->rangelow = config_.rangeInUnits ? config_.rangeLowUnits : toUnits(config_.lowKHz);
+            t->rangehigh = config_.rangeInUnits ? config_.rangeHighUnits : toUnits(config_.highKHz);
             const FakeStation *s = stationAt(kHz_);
             const bool stereo = s != nullptr && s->stereo && audmode_ == V4L2_TUNER_MODE_STEREO &&
                                 (config_.tunerCaps & V4L2_TUNER_CAP_STEREO);
@@ -242,13 +262,21 @@ int FakeTuner::seek(const v4l2_hw_freq_seek &s) {
     }
     const uint32_t spacing = s.spacing != 0 ? s.spacing / 1000 : kDefaultSpacingKHz;
     uint32_t at = 0;
+    bool stray = false;
     {
-        std::lock_guard<std::mutex> lock(lock_);
+        std::unique_lock<std::mutex> lock(lock_);
         // Steps on the raster of the spacing; the tuner sits on the nearest of its own units.
         at = (kHz_ + spacing / 2) / spacing * spacing;
         seeking_ = true;
         ++seeks_;
+        stray = config_.straySignal != 0 && seeks_ <= config_.straySeeks;
+        if (config_.seekHangs) {
+            // A driver stuck in its seek: deaf to signals, every other ioctl waits behind it.
+            changed_.wait(lock, [&] { return faultsLifted_; });
+            seeking_ = false;
+        }
     }
+    if (config_.seekHangs) return fail(EIO);
     int result = 0;
     while (true) {
         const bool up = s.seek_upward != 0;
@@ -263,6 +291,22 @@ int FakeTuner::seek(const v4l2_hw_freq_seek &s) {
             ++seeksInterrupted_;
             result = fail(EINTR);
             break;
+        }
+        if (stray) {
+            // The process's own signal reaches this thread inside the ioctl: its handler runs,
+            // and the ioctl ends with EINTR unless the handler restarts calls.
+            stray = false;
+            {
+                std::lock_guard<std::mutex> lock(lock_);
+                ++straySignals_;
+            }
+            pthread_kill(pthread_self(), config_.straySignal);
+            if (config_.seekInterruptible && !restartsCalls(config_.straySignal)) {
+                std::lock_guard<std::mutex> lock(lock_);
+                kHz_ = toKHz(toUnits(at));
+                result = fail(EINTR);
+                break;
+            }
         }
         std::lock_guard<std::mutex> lock(lock_);
         kHz_ = toKHz(toUnits(at));
@@ -279,24 +323,78 @@ int FakeTuner::seek(const v4l2_hw_freq_seek &s) {
     return result;
 }
 
+// With lock_ held, while an RDS fault is on.
+long FakeTuner::faultyRead() {
+    ++faultReads_;
+    signalReadable();
+    switch (config_.rdsFault) {
+        case RdsFault::Eof:
+            return 0;
+        case RdsFault::Eio:
+            return fail(EIO);
+        default:
+            return fail(ENODEV);  // gone
+    }
+}
+
 long FakeTuner::read(void *buf, size_t count) {
     const size_t wanted = count / sizeof(v4l2_rds_data);
     if (wanted == 0) return fail(EINVAL);
     std::unique_lock<std::mutex> lock(lock_);
+    ++reads_;
+    if (rdsFaultActive()) return faultyRead();
     if (buffer_.empty()) {
         if (nonBlocking_) return fail(EAGAIN);
         changed_.wait(lock, [&] { return closing_ || !buffer_.empty(); });
         if (buffer_.empty()) return 0;
     }
-    const size_t n = std::min(wanted, buffer_.size());
+    size_t n = std::min(wanted, buffer_.size());
+    if (config_.readMax != 0) n = std::min(n, config_.readMax);
     auto *out = static_cast<v4l2_rds_data *>(buf);
     for (size_t i = 0; i < n; ++i) {
         out[i] = buffer_.front();
         delivered_.push_back(buffer_.front());
         buffer_.pop_front();
     }
+    ++goodReads_;
     signalReadable();
     return static_cast<long>(n * sizeof(v4l2_rds_data));
+}
+
+void FakeTuner::makeBlock(const FakeStation &st) {
+    const size_t index = static_cast<size_t>(&st - config_.stations.data());
+    size_t &pos = position_[index];
+    const rdslog::LoggedGroup &g = st.groups[(pos / 4) % st.groups.size()];
+    const size_t place = pos % 4;
+    ++pos;
+    v4l2_rds_data r{};
+    r.msb = static_cast<uint8_t>(g.blocks[place] >> 8);
+    r.lsb = static_cast<uint8_t>(g.blocks[place] & 0xFF);
+    r.block = static_cast<uint8_t>(place);
+    // The third block of a version-B group comes as C', as the chips report it.
+    if (place == 2 && (g.missing & 2) == 0 && (g.blocks[1] & kVersionB) != 0)
+        r.block = V4L2_RDS_BLOCK_C_ALT;
+    ++blocksMade_;
+    if (config_.invalidEvery != 0 && blocksMade_ % config_.invalidEvery == 0) {
+        r.block = V4L2_RDS_BLOCK_INVALID | V4L2_RDS_BLOCK_ERROR;
+    } else if ((g.missing & (1u << place)) != 0) {
+        r.block |= V4L2_RDS_BLOCK_ERROR;
+    } else if (config_.correctedEvery != 0 && blocksMade_ % config_.correctedEvery == 0) {
+        r.block |= V4L2_RDS_BLOCK_CORRECTED;
+    }
+    if (buffer_.size() == kBufferRecords) buffer_.pop_front();
+    buffer_.push_back(r);
+}
+
+void FakeTuner::pushBlocks(size_t count) {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        const FakeStation *st = seeking_ ? nullptr : stationAt(kHz_);
+        if (st == nullptr || st->groups.empty()) return;
+        for (size_t i = 0; i < count; ++i) makeBlock(*st);
+        signalReadable();
+    }
+    changed_.notify_all();
 }
 
 void FakeTuner::produce() {
@@ -314,30 +412,7 @@ void FakeTuner::produce() {
             continue;
         }
         owed += seconds * kBlocksPerSecond * config_.rdsSpeed;
-        const size_t index = static_cast<size_t>(st - config_.stations.data());
-        size_t &pos = position_[index];
-        for (; owed >= 1.0; owed -= 1.0) {
-            const rdslog::LoggedGroup &g = st->groups[(pos / 4) % st->groups.size()];
-            const size_t place = pos % 4;
-            ++pos;
-            v4l2_rds_data r{};
-            r.msb = static_cast<uint8_t>(g.blocks[place] >> 8);
-            r.lsb = static_cast<uint8_t>(g.blocks[place] & 0xFF);
-            r.block = static_cast<uint8_t>(place);
-            // The third block of a version-B group comes as C', as the chips report it.
-            if (place == 2 && (g.missing & 2) == 0 && (g.blocks[1] & kVersionB) != 0)
-                r.block = V4L2_RDS_BLOCK_C_ALT;
-            ++blocksMade_;
-            if (config_.invalidEvery != 0 && blocksMade_ % config_.invalidEvery == 0) {
-                r.block = V4L2_RDS_BLOCK_INVALID | V4L2_RDS_BLOCK_ERROR;
-            } else if ((g.missing & (1u << place)) != 0) {
-                r.block |= V4L2_RDS_BLOCK_ERROR;
-            } else if (config_.correctedEvery != 0 && blocksMade_ % config_.correctedEvery == 0) {
-                r.block |= V4L2_RDS_BLOCK_CORRECTED;
-            }
-            if (buffer_.size() == kBufferRecords) buffer_.pop_front();
-            buffer_.push_back(r);
-        }
+        for (; owed >= 1.0; owed -= 1.0) makeBlock(*st);
         signalReadable();
         changed_.notify_all();
     }
@@ -355,7 +430,27 @@ Snapshot FakeTuner::snapshot() {
     s.seeksInterrupted = seeksInterrupted_;
     s.buffered = buffer_.size();
     s.open = !closing_;
+    s.seeking = seeking_;
+    s.straySignals = straySignals_;
+    s.reads = reads_;
     return s;
+}
+
+void FakeTuner::liftFaults() {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        faultsLifted_ = true;
+        signalReadable();
+    }
+    changed_.notify_all();
+}
+
+short FakeTuner::pollFlags() {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!rdsFaultActive()) return 0;
+    if (config_.rdsFault == RdsFault::PollErr) return POLLERR;
+    if (config_.rdsFault == RdsFault::PollHup) return POLLHUP;
+    return 0;
 }
 
 std::vector<v4l2_rds_data> FakeTuner::delivered() {

@@ -31,6 +31,9 @@ struct Snapshot {
     uint32_t seeksInterrupted = 0;  // ended by a signal
     size_t buffered = 0;            // RDS records waiting to be read
     bool open = false;
+    bool seeking = false;       // a hardware seek is running
+    uint32_t straySignals = 0;  // signals sent to a seeking thread (stray_signal)
+    uint64_t reads = 0;         // read() calls, failed ones too
 };
 
 class FakeTuner {
@@ -47,6 +50,14 @@ class FakeTuner {
     long read(void *buf, size_t count);
     void close();
 
+    // Ends every fault of the settings: a hanging seek returns (EIO), the ioctls and the RDS
+    // side work again.
+    void liftFaults();
+    // Receives count blocks of the tuned station's log at once (beside rds_speed's pace).
+    void pushBlocks(size_t count);
+    // POLLERR or POLLHUP while such an RDS fault is on, else 0: poll() adds it.
+    short pollFlags();
+
     Snapshot snapshot();
     // Every record handed out by read(), in order.
     std::vector<v4l2_rds_data> delivered();
@@ -58,11 +69,15 @@ class FakeTuner {
     const FakeStation *stationAt(uint32_t kHz) const;
     int32_t signalAt(uint32_t kHz) const;
     void signalReadable();
+    bool rdsFaultActive() const;
+    long faultyRead();
 
     int seek(const v4l2_hw_freq_seek &s);
     // Waits ms; false when a signal ended the wait and the device is interruptible.
     bool stepWait(uint32_t ms);
     void produce();
+    // With lock_ held: the station's next block into the buffer.
+    void makeBlock(const FakeStation &station);
 
     const FakeConfig config_;
     const int signal_;
@@ -86,6 +101,11 @@ class FakeTuner {
     std::vector<size_t> position_;  // per station: the next block of its log
     uint64_t blocksMade_ = 0;
     bool readable_ = false;
+    bool faultsLifted_ = false;
+    uint32_t straySignals_ = 0;
+    uint64_t reads_ = 0;
+    uint64_t goodReads_ = 0;
+    uint64_t faultReads_ = 0;
     std::thread producer_;
 };
 
