@@ -62,9 +62,12 @@ class StackTest : public ::testing::Test {
         return client().locked([&] { return client().statuses.size(); });
     }
 
-    // Issues a request and waits for its command status, returning it.
-    StatusRecord request(uint32_t result, uint8_t command) {
+    // Issues a request and waits for its command status, returning it. The entry is called
+    // here, after the count is taken: its status may arrive before the entry returns.
+    template <class Entry>
+    StatusRecord request(Entry entry, uint8_t command) {
         const size_t before = statusCount();
+        const uint32_t result = entry();
         EXPECT_EQ(result, FMS_PENDING);
         StatusRecord r{0xFF, 0xFF, 0};
         EXPECT_TRUE(client().waitForStatus(command, &r, before)) << "command " << int(command);
@@ -72,8 +75,8 @@ class StackTest : public ::testing::Test {
     }
 
     void tuneTo(uint32_t band, uint32_t kHz) {
-        request(FM_SetBand(handle_, static_cast<uint8_t>(band)), FMS_CMD_SET_BAND);
-        request(FM_Tune(handle_, kHz), FMS_CMD_TUNE);
+        request([&] { return FM_SetBand(handle_, static_cast<uint8_t>(band)); }, FMS_CMD_SET_BAND);
+        request([&] { return FM_Tune(handle_, kHz); }, FMS_CMD_TUNE);
     }
 
     std::vector<uint8_t> collectRds(size_t bytes) {
@@ -87,11 +90,11 @@ class StackTest : public ::testing::Test {
 TEST_F(StackTest, PowerOnIsAnsweredAsynchronouslyAndASecondOneReportsAlreadyOn) {
     open({}, false);
     EXPECT_EQ(FM_Tune(handle_, 95000), FMS_FAILED_FM_NOT_ON);
-    StatusRecord r = request(FM_Enable(handle_), FMS_CMD_POWER_ON);
+    StatusRecord r = request([&] { return FM_Enable(handle_); }, FMS_CMD_POWER_ON);
     EXPECT_EQ(r.status, FMS_SUCCESSED);
-    r = request(FM_Enable(handle_), FMS_CMD_POWER_ON);
+    r = request([&] { return FM_Enable(handle_); }, FMS_CMD_POWER_ON);
     EXPECT_EQ(r.status, FMS_FM_ALREADY_ON);
-    r = request(FM_Disable(handle_), FMS_CMD_POWER_OFF);
+    r = request([&] { return FM_Disable(handle_); }, FMS_CMD_POWER_OFF);
     EXPECT_EQ(r.status, FMS_SUCCESSED);
     EXPECT_EQ(FM_Tune(handle_, 95000), FMS_FAILED_FM_NOT_ON);
 }
@@ -121,7 +124,7 @@ TEST_F(StackTest, TuneAcceptsFrequenciesOfTheCurrentBandOnly) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "band " << int(c.band) << " " << c.kHz);
-        request(FM_SetBand(handle_, c.band), FMS_CMD_SET_BAND);
+        request([&] { return FM_SetBand(handle_, c.band); }, FMS_CMD_SET_BAND);
         const size_t before = statusCount();
         const uint32_t result = FM_Tune(handle_, c.kHz);
         EXPECT_EQ(result, c.result);
@@ -163,9 +166,11 @@ TEST_F(StackTest, SeekStopsAtTheFirstStationReachingTheSearchLevelOrAtTheBandEdg
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "band " << int(c.band) << " from " << c.from
                                         << (c.up ? " up" : " down") << " level " << c.level);
-        request(FM_RssiSearchLevel(handle_, c.level), FMS_CMD_SET_RSSI_SEARCH_LEVEL);
+        request([&] { return FM_RssiSearchLevel(handle_, c.level); },
+                FMS_CMD_SET_RSSI_SEARCH_LEVEL);
         tuneTo(c.band, c.from);
-        const StatusRecord r = request(FM_Seek(handle_, 0, c.up ? 1 : 0), FMS_CMD_SEEK);
+        const StatusRecord r =
+            request([&] { return FM_Seek(handle_, 0, c.up ? 1 : 0); }, FMS_CMD_SEEK);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.value, c.reached);
         uint32_t st[3] = {0, 0, 0};
@@ -176,7 +181,8 @@ TEST_F(StackTest, SeekStopsAtTheFirstStationReachingTheSearchLevelOrAtTheBandEdg
 
 TEST_F(StackTest, StopSeekEndsTheRunningSeekWhereItIs) {
     open({});
-    request(FM_RssiSearchLevel(handle_, 1000), FMS_CMD_SET_RSSI_SEARCH_LEVEL);  // finds nothing
+    // A level that no station reaches: the seek finds nothing.
+    request([&] { return FM_RssiSearchLevel(handle_, 1000); }, FMS_CMD_SET_RSSI_SEARCH_LEVEL);
     tuneTo(0, 87500);
     const size_t before = statusCount();
     ASSERT_EQ(FM_Seek(handle_, 0, 1), FMS_PENDING);
@@ -227,14 +233,14 @@ TEST_F(StackTest, GetStatusesReportWhatWasSet) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        request(c.set(handle_), c.setCommand);
-        const StatusRecord r = request(c.get(handle_), c.getCommand);
+        request([&] { return c.set(handle_); }, c.setCommand);
+        const StatusRecord r = request([&] { return c.get(handle_); }, c.getCommand);
         EXPECT_EQ(r.status, FMS_SUCCESSED);
         EXPECT_EQ(r.value, c.expected);
     }
     // Between stations: only noise, below any sensible search level.
-    request(FM_Tune(handle_, 100000), FMS_CMD_TUNE);
-    EXPECT_LT(request(FM_RssiGet(handle_), FMS_CMD_GET_RSSI).value, kDefaultLevel);
+    request([&] { return FM_Tune(handle_, 100000); }, FMS_CMD_TUNE);
+    EXPECT_LT(request([&] { return FM_RssiGet(handle_); }, FMS_CMD_GET_RSSI).value, kDefaultLevel);
 }
 
 TEST_F(StackTest, CurrentStatusFillsFrequencyFlagsAndAudioPathSynchronously) {
@@ -244,9 +250,9 @@ TEST_F(StackTest, CurrentStatusFillsFrequencyFlagsAndAudioPathSynchronously) {
     EXPECT_EQ(FM_GetCurrentStatus(handle_, st), FMS_SUCCESSED);
     EXPECT_EQ(st[1] & 0x1u, 0u);
     EXPECT_EQ(st[2], 3u);
-    request(FM_Enable(handle_), FMS_CMD_POWER_ON);
+    request([&] { return FM_Enable(handle_); }, FMS_CMD_POWER_ON);
     tuneTo(0, 99500);
-    request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
+    request([&] { return FM_SetRDS(handle_, 1); }, FMS_CMD_SET_RDS);
     EXPECT_EQ(FM_GetCurrentStatus(handle_, st), FMS_SUCCESSED);
     EXPECT_EQ(st[0], 99500u);
     EXPECT_EQ(st[1] & 0x3u, 0x3u);  // powered, RDS on
@@ -271,7 +277,7 @@ std::vector<std::array<uint16_t, 4>> groupsOf(const std::vector<uint8_t> &bytes)
 TEST_F(StackTest, RdsComesAsThreeBytesPerBlockInChunksThatIgnoreGroupBoundaries) {
     open({{"FM_SIM_SPEED", "50"}, {"FM_SIM_GARBAGE_RATE", "0"}});
     tuneTo(0, 99500);
-    request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
+    request([&] { return FM_SetRDS(handle_, 1); }, FMS_CMD_SET_RDS);
     const std::vector<uint8_t> bytes = collectRds(FMS_RDS_BYTES_PER_GROUP * 150);
     for (size_t i = 0; i + FMS_RDS_BYTES_PER_BLOCK <= bytes.size(); i += FMS_RDS_BYTES_PER_BLOCK)
         ASSERT_EQ(bytes[i + FMS_RDS_STATUS],
@@ -292,12 +298,12 @@ TEST_F(StackTest, RdsComesAsThreeBytesPerBlockInChunksThatIgnoreGroupBoundaries)
 TEST_F(StackTest, NoRdsWhileRdsIsOffOrOnAStationWithoutIt) {
     open({{"FM_SIM_SPEED", "200"}});
     tuneTo(1, 90100);  // no RDS
-    request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
+    request([&] { return FM_SetRDS(handle_, 1); }, FMS_CMD_SET_RDS);
     tuneTo(0, 99500);
-    request(FM_SetRDS(handle_, 0), FMS_CMD_SET_RDS);
+    request([&] { return FM_SetRDS(handle_, 0); }, FMS_CMD_SET_RDS);
     // A query answered after enough time for several chunks at this rate.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    request(FM_RssiGet(handle_), FMS_CMD_GET_RSSI);
+    request([&] { return FM_RssiGet(handle_); }, FMS_CMD_GET_RSSI);
     EXPECT_EQ(client().locked([&] { return client().rdsBytes.size(); }), 0u);
 }
 
@@ -312,7 +318,7 @@ TEST_F(StackTest, BlockErrorsSetTheErrorBitAndDamageTheData) {
         open(
             {{"FM_SIM_SPEED", "100"}, {"FM_SIM_ERROR_RATE", c.rate}, {"FM_SIM_GARBAGE_RATE", "0"}});
         tuneTo(0, 99500);
-        request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
+        request([&] { return FM_SetRDS(handle_, 1); }, FMS_CMD_SET_RDS);
         const std::vector<uint8_t> bytes = collectRds(FMS_RDS_BYTES_PER_GROUP * 200);
         size_t blocks = 0, errored = 0, damagedA = 0;
         for (size_t i = 0; i + FMS_RDS_BYTES_PER_BLOCK <= bytes.size();
@@ -342,7 +348,7 @@ TEST_F(StackTest, BlockErrorsSetTheErrorBitAndDamageTheData) {
 TEST_F(StackTest, GarbageBytesBreakTheAlignment) {
     open({{"FM_SIM_SPEED", "100"}, {"FM_SIM_GARBAGE_RATE", "0.5"}});
     tuneTo(0, 99500);
-    request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
+    request([&] { return FM_SetRDS(handle_, 1); }, FMS_CMD_SET_RDS);
     const std::vector<uint8_t> bytes = collectRds(FMS_RDS_BYTES_PER_GROUP * 100);
     size_t misplaced = 0;
     for (size_t i = 0; i + FMS_RDS_BYTES_PER_BLOCK <= bytes.size(); i += FMS_RDS_BYTES_PER_BLOCK)
@@ -384,7 +390,7 @@ TEST_F(StackTest, EntriesMayBeCalledFromInsideTheCallback) {
 TEST_F(StackTest, NothingIsDeliveredOnceDestroyReturns) {
     open({{"FM_SIM_SPEED", "500"}});
     tuneTo(0, 99500);
-    request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
+    request([&] { return FM_SetRDS(handle_, 1); }, FMS_CMD_SET_RDS);
     collectRds(600);
     FM_RssiGet(handle_);  // an answer still pending
     ASSERT_EQ(FM_Destroy(handle_), FMS_SUCCESSED);
@@ -401,7 +407,7 @@ TEST_F(StackTest, FaultsOnRequest) {
     const size_t before = statusCount();
     EXPECT_EQ(FM_RssiGet(handle_), FMS_PENDING);
     EXPECT_EQ(FM_SetAF(handle_, 1), FMS_FAILED);
-    const StatusRecord r = request(FM_GetMoSt(handle_), FMS_CMD_GET_MOST);
+    const StatusRecord r = request([&] { return FM_GetMoSt(handle_); }, FMS_CMD_GET_MOST);
     EXPECT_EQ(r.status, FMS_FAILED);
     EXPECT_FALSE(
         client().locked([&] { return client().findStatus(FMS_CMD_GET_RSSI, before, nullptr); }));
@@ -473,7 +479,7 @@ TEST_F(StackTest, FloodStartsWhenRdsGoesOffFromSeveralThreadsAndEndsWithDestroy)
         };
         return 0;
     });
-    request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
+    request([&] { return FM_SetRDS(handle_, 1); }, FMS_CMD_SET_RDS);
     EXPECT_FALSE(
         client().locked([&] { return client().findStatus(FMS_CMD_POWER_OFF, 0, nullptr); }));
     EXPECT_EQ(FM_SetRDS(handle_, 0), FMS_PENDING);
@@ -499,9 +505,9 @@ TEST_F(StackTest, EveryEntryCanBeRefused) {
     // A refused destroy leaves the session working; a refused de-initialisation leaves the
     // stack initialised, and the next FM_Init reads the settings afresh.
     EXPECT_EQ(FM_Destroy(handle_), FMS_FAILED);
-    request(FM_Tune(handle_, 95000), FMS_CMD_TUNE);
+    request([&] { return FM_Tune(handle_, 95000); }, FMS_CMD_TUNE);
     EXPECT_EQ(FM_Deinit(), FMS_FAILED);
-    request(FM_Tune(handle_, 96000), FMS_CMD_TUNE);
+    request([&] { return FM_Tune(handle_, 96000); }, FMS_CMD_TUNE);
     fmtest::setEnv("FM_SIM_FAULTS", "");
     ASSERT_EQ(FM_Init(), FMS_SUCCESSED);
     EXPECT_EQ(FM_Deinit(), FMS_SUCCESSED);
@@ -518,7 +524,8 @@ TEST_F(StackTest, PowerOnCanFailOrStaySilent) {
         SCOPED_TRACE(c.faults);
         open({{"FM_SIM_FAULTS", c.faults}}, false);
         EXPECT_EQ(FM_Enable(handle_), FMS_PENDING);
-        request(FM_SetVolume(handle_, 5, 0), FMS_CMD_SET_VOLUME);  // after any power-on answer
+        // Its status comes after any power-on answer.
+        request([&] { return FM_SetVolume(handle_, 5, 0); }, FMS_CMD_SET_VOLUME);
         StatusRecord r{};
         EXPECT_EQ(client().locked([&] { return client().findStatus(FMS_CMD_POWER_ON, 0, &r); }),
                   c.answered);
@@ -572,7 +579,7 @@ TEST_F(StackTest, ReplayedCaptureGivesItsStationsPs) {
           {"FM_SIM_GARBAGE_RATE", "0"}});
     std::filesystem::remove(file);
     tuneTo(0, 95000);
-    request(FM_SetRDS(handle_, 1), FMS_CMD_SET_RDS);
+    request([&] { return FM_SetRDS(handle_, 1); }, FMS_CMD_SET_RDS);
     const auto groups = groupsOf(collectRds(FMS_RDS_BYTES_PER_GROUP * 200));
     std::string ps(8, '?');
     for (const auto &g : groups) {

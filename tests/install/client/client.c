@@ -13,11 +13,18 @@
 
 static uint32_t wantedKHz;
 static void *psArrived;
+/* Written on the pump thread before the event is set, read on the main thread after the
+ * wait: the event orders the two. */
+static RdsChar announcedPs[RDS_PS_UNITS];
+static int psCopied; /* the pump thread's alone: the first name is kept */
 
-/* Runs on tavrin's pump thread: the getters show the name that completed. */
+/* Runs on tavrin's pump thread. The name is copied here, while the getter shows the one being
+ * announced: by the time the main thread wakes, the decoder may have moved on. */
 static void onRds(int32_t code) {
-    if (code == RdsCbPsName && (uint32_t)RdsGetFrequency() == wantedKHz)
-        PlatformSetEvent(psArrived);
+    if (psCopied || code != RdsCbPsName || (uint32_t)RdsGetFrequency() != wantedKHz) return;
+    if (RdsGetPSname(announcedPs) != 0) return;
+    psCopied = 1;
+    PlatformSetEvent(psArrived);
 }
 
 static int fail(const char *what, uint32_t error) {
@@ -26,7 +33,6 @@ static int fail(const char *what, uint32_t error) {
 }
 
 int main(int argc, char **argv) {
-    RdsChar ps[RDS_PS_UNITS];
     char text[RDS_PS_UNITS];
     FmHandle radio;
     uint32_t result;
@@ -50,8 +56,7 @@ int main(int argc, char **argv) {
         return fail("no programme service name in time", PS_TIMEOUT_MS);
     }
 
-    RdsGetPSname(ps);
-    for (i = 0; i < RDS_PS_UNITS; ++i) text[i] = ps[i] < 0x80 ? (char)ps[i] : '?';
+    for (i = 0; i < RDS_PS_UNITS; ++i) text[i] = announcedPs[i] < 0x80 ? (char)announcedPs[i] : '?';
     printf("PS %s\n", text);
 
     FMPowerOn(radio, 0, 0);
