@@ -87,9 +87,17 @@ bool StationMemory::save() const {
         }
         if (!out.flush()) return false;
     }
-    // std::filesystem replaces an existing file on every system, where std::rename may not.
     std::error_code error;
     std::filesystem::rename(temporary, path_, error);
+    std::error_code status;
+    if (error && std::filesystem::is_regular_file(path_, status)) {
+        // Windows renames onto no existing file: the old one goes first there.
+        std::error_code removed;
+        if (std::filesystem::remove(path_, removed)) {
+            error.clear();
+            std::filesystem::rename(temporary, path_, error);
+        }
+    }
     if (!error) return true;
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);

@@ -84,7 +84,8 @@ TEST_F(StationMemoryTest, FileKeepsTheNamesForTheNextProcess) {
 TEST_F(StationMemoryTest, FileThatCannotBeWrittenLeavesTheMemoryInTheProcess) {
     StationMemory memory;
     EXPECT_FALSE(memory.useFile((dir_ / "no-such-dir" / "stations").string()));
-    EXPECT_FALSE(memory.useFile(dir_.string()));  // a directory
+    EXPECT_FALSE(memory.useFile(dir_.string()));  // a directory, which stays one
+    EXPECT_TRUE(fs::is_directory(dir_));
     EXPECT_TRUE(memory.remember(0xD314, nameOf("BR-KLASS")));
     EXPECT_EQ(memory.lookup(0xD314), nameOf("BR-KLASS"));
 }
