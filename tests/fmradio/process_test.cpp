@@ -539,6 +539,14 @@ TEST(FmradioProcess, BlockErrorRateFollowsTheErroredBlocks) {
 
 // What the stack does wrong reaches the user as a failure with its meaning, exit status 1,
 // and nothing on stdout that reads like success.
+// A seek the stack accepts and then answers as failed ends the scan with exit 1, said so.
+TEST(FmradioProcess, ASeekAnsweredAsFailedEndsTheScanWithOne) {
+    const ProcessResult r = runShell("FM_SIM_FAULTS=fail:FM_Seek " + std::string(FMRADIO_BIN) +
+                                     " scan");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("fmradio: the seek up failed at 76.0 MHz"), std::string::npos) << r.err;
+}
+
 TEST(FmradioProcess, StackFailuresExitOneWithTheirMeaning) {
     // Only the platform library in a folder of its own: the stack is found nowhere.
     const fs::path noStack = scratch("nostack");
