@@ -118,6 +118,7 @@ bool StationMemory::useFile(const std::string &path) {
             if (parseLine(line, &e.pi, &e.name)) fromFile.push_back(e);
         }
         if (in.bad()) ok = false;
+        in.close();  // Windows replaces no file that is open
         // The file's stations count as older than those heard in this process.
         std::vector<Entry> heard = std::move(entries_);
         entries_.clear();

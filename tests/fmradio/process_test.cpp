@@ -912,8 +912,9 @@ TEST(FmradioProcess, ScanCoversTheBandsTheReceiverHas) {
                  FMRADIO_BIN + " --stack v4l2 scan");
     fs::remove(config);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(
-        r.err.rfind("scan: 87.5 to 108.0 MHz on the V4L2 stack on the first /dev/radioN (", 0), 0u)
+    // Under an emulator the host's shell may say first that it cannot preload the fake.
+    EXPECT_NE(r.err.find("scan: 87.5 to 108.0 MHz on the V4L2 stack on the first /dev/radioN ("),
+              std::string::npos)
         << r.err;
     EXPECT_NE(r.out.find("\n95.0    60     0x232D R-VLTAVA "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n1 station\n"), std::string::npos) << r.out;
