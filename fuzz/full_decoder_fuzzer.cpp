@@ -2,8 +2,8 @@
 // after every group: every text is terminated within its buffer with nothing written after
 // it and holds no raw control code; every record reads in range (frequencies of the FM or
 // LF/MF bands, capacities, flags); the group count and the group types seen are at most those
-// of the groups given since the station started, the block error rate exactly theirs; a too-small buffer
-// is refused untouched; and the first group of a new station leaves nothing of the old one.
+// of the groups given since the station started, the block error rate exactly theirs; a too-small
+// buffer is refused untouched; and the first group of a new station leaves nothing of the old one.
 // The input is the group decoder fuzzer's (its seeds too); the flags byte and the retune
 // reasons mean nothing here.
 #include <fm_platform.h>

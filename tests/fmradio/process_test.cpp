@@ -541,8 +541,8 @@ TEST(FmradioProcess, BlockErrorRateFollowsTheErroredBlocks) {
 // and nothing on stdout that reads like success.
 // A seek the stack accepts and then answers as failed ends the scan with exit 1, said so.
 TEST(FmradioProcess, ASeekAnsweredAsFailedEndsTheScanWithOne) {
-    const ProcessResult r = runShell("FM_SIM_FAULTS=fail:FM_Seek " + std::string(FMRADIO_BIN) +
-                                     " scan");
+    const ProcessResult r =
+        runShell("FM_SIM_FAULTS=fail:FM_Seek " + std::string(FMRADIO_BIN) + " scan");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("fmradio: the seek up failed at 76.0 MHz"), std::string::npos) << r.err;
 }

@@ -46,7 +46,9 @@ void GroupTap::run(void *session) {
     while (!stop_.load()) {
         if (PlatformGetMessage(window, &message, kWaitMs) == 0) continue;
         if (message.message != kGroupMessage || message.lParam == 0) continue;
-        // The record stays valid for minutes after it was posted (selvor.h).
+        // The record stays valid for minutes after it was posted (selvor.h); the message
+        // carries its address as an integer.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         const auto *record = reinterpret_cast<const FmNotification *>(message.lParam);
         if (record->kind != FmNotifyRdsGroups || record->groups == nullptr) continue;
         batch.clear();

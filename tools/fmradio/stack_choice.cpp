@@ -181,6 +181,8 @@ std::unique_ptr<LoadedStack> LoadedStack::load(const StackFile &stack, std::stri
                  kStackFile + " (its SONAME), so selvor would load another";
         return nullptr;
     }
+#else
+    (void)error;  // Windows: selvor loads the stack and reports what fails
 #endif
     return loaded;
 }
