@@ -4,7 +4,9 @@
  * under selvor; the simulated stack (fm_stack_sim/) and the tests' scriptable stack are two.
  *
  * The library. selvor loads the stack at run time by the file name "FMS_API.dll", which maps
- * to the shared object libFMS_API.so (found through LD_LIBRARY_PATH, then beside libselvor.so).
+ * to the shared object libFMS_API.so (the platform library's search: the dynamic loader's own,
+ * then beside libfmplatform.so, then in its fmradio-sim/ subdirectory; README, "Finding the
+ * stack").
  * It looks up the 33 entries of fms_entries.h by name, in that list's order, and refuses a
  * stack that lacks any of them, even the eight it never calls (FMOpen fails with
  * FM_ERROR_DEVICE_NOT_FOUND). Nothing else is looked up. The library is loaded anew for each
