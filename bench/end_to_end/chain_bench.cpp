@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "thread_cpu.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -161,26 +163,8 @@ void BM_EventPingPong(benchmark::State &state) {
 }
 BENCHMARK(BM_EventPingPong)->Iterations(5000)->UseRealTime();
 
-double threadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// CPU seconds of every thread of the process but the calling one (the pump, the stack's),
-// from the scheduler's nanosecond run times.
-double otherThreadsCpuSeconds() {
-    const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
-    double total = 0;
-    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
-        if (std::stol(task.path().filename().string()) == self) continue;
-        std::ifstream schedstat(task.path() / "schedstat");
-        unsigned long long runNs = 0;
-        schedstat >> runNs;
-        total += double(runNs) / 1e9;
-    }
-    return total;
-}
+using bench::otherThreadsCpuSeconds;
+using bench::threadCpuSeconds;
 
 // Share of one core that `event()` and what it sets off on other threads cost when it runs
 // at the real RDS group rate: the calling thread's time inside event() (the stack's thread in

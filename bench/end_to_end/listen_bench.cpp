@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "thread_cpu.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -68,25 +70,8 @@ std::vector<fm_test_stack::EventRecord> stationGroups() {
     return events;
 }
 
-double threadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// CPU seconds of every thread of the process but the calling one.
-double otherThreadsCpuSeconds() {
-    const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
-    double total = 0;
-    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
-        if (std::stol(task.path().filename().string()) == self) continue;
-        std::ifstream schedstat(task.path() / "schedstat");
-        unsigned long long runNs = 0;
-        schedstat >> runNs;
-        total += double(runNs) / 1e9;
-    }
-    return total;
-}
+using bench::otherThreadsCpuSeconds;
+using bench::threadCpuSeconds;
 
 // Percent of one core that event() and what it sets off on other threads cost at the real
 // RDS group rate (as chain_bench measures it), over range(0) seconds.

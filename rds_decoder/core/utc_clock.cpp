@@ -1,6 +1,6 @@
 #include "utc_clock.hpp"
 
-#include "bit_field.hpp"
+#include <rds_group_layout.hpp>
 
 namespace tavrin {
 namespace {
@@ -14,13 +14,9 @@ constexpr int64_t kSecondsPerDay = 86400;
 }  // namespace
 
 std::optional<UtcClock> utcClock(uint16_t blockB, uint16_t blockC, uint16_t blockD) {
-    const int32_t mjd = bitField(blockB, 0, 2) << 15 | bitField(blockC, 1, 15);
-    const int32_t hour = bitAt(blockC, 0) << 4 | bitField(blockD, 12, 4);
-    const int32_t minute = bitField(blockD, 6, 6);
-    const int32_t magnitude = bitField(blockD, 0, 5);
-    const int32_t offset = bitAt(blockD, 5) != 0 ? -magnitude : magnitude;
+    const auto [mjd, hour, minute, offset] = ::rds::layout::clockFields(blockB, blockC, blockD);
     if (mjd < kFirstMjd || mjd > kLastMjd || hour > 23 || minute > 59 ||
-        magnitude > kMaxOffsetHalfHours)
+        offset > kMaxOffsetHalfHours || offset < -kMaxOffsetHalfHours)
         return std::nullopt;
     const int64_t seconds =
         (int64_t{mjd} - kUnixEpochMjd) * kSecondsPerDay + int64_t{hour} * 3600 + minute * 60;

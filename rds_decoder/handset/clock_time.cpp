@@ -1,25 +1,11 @@
 #include "clock_time.hpp"
 
-#include "bit_field.hpp"
+#include <rds_group_layout.hpp>
+
 #include "debug_print.hpp"
 
 namespace tavrin {
 namespace {
-
-// Group 4A layout: MJD over blocks B (bits 1-0, the high part) and C (bits 15-1), the UTC
-// hour over C (bit 0) and D (bits 15-12), then the minute and the offset in D.
-constexpr unsigned kMjdHighBits = 2;
-constexpr int32_t kMjdHighFactor = 32768;
-constexpr unsigned kMjdLowFirstBit = 1;
-constexpr unsigned kMjdLowBits = 15;
-constexpr unsigned kHourHighBit = 0;
-constexpr int32_t kHourHighFactor = 16;
-constexpr unsigned kHourLowFirstBit = 12;
-constexpr unsigned kHourLowBits = 4;
-constexpr unsigned kMinuteFirstBit = 6;
-constexpr unsigned kMinuteBits = 6;
-constexpr unsigned kOffsetSignBit = 5;
-constexpr unsigned kOffsetBits = 5;
 
 constexpr int32_t kMinutesPerHour = 60;
 constexpr int32_t kHoursPerDay = 24;
@@ -87,13 +73,8 @@ void weekdayAbbreviation(int32_t weekday, char16_t (&out)[kWeekdayTextUnits]) {
 }
 
 void decodeClockTime(WriteSection &section, uint16_t blockB, uint16_t blockC, uint16_t blockD) {
-    const int32_t mjd = bitField(blockB, 0, kMjdHighBits) * kMjdHighFactor +
-                        bitField(blockC, kMjdLowFirstBit, kMjdLowBits);
-    const int32_t utcHour = bitAt(blockC, kHourHighBit) * kHourHighFactor +
-                            bitField(blockD, kHourLowFirstBit, kHourLowBits);
-    const int32_t utcMinute = bitField(blockD, kMinuteFirstBit, kMinuteBits);
-    const int32_t magnitude = bitField(blockD, 0, kOffsetBits);
-    const int32_t offset = bitAt(blockD, kOffsetSignBit) != 0 ? -magnitude : magnitude;
+    const auto [mjd, utcHour, utcMinute, offset] =
+        ::rds::layout::clockFields(blockB, blockC, blockD);
 
     const LocalTime local = toLocalTime(mjd, utcHour, utcMinute, offset);
     const CalendarDate date = mjdToDate(local.mjd);

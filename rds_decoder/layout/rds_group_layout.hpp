@@ -100,6 +100,22 @@ inline constexpr Field kAppBits{kB, 0, 5};
 inline constexpr Field kAppBlockC{kC, 0, 16};
 inline constexpr Field kAppBlockD{kD, 0, 16};
 
+// The clock time of a 4A group as broadcast, its fields joined across the blocks; not checked
+// for plausibility.
+struct ClockFields {
+    int32_t mjd;              // Modified Julian Day, 17 bits
+    int32_t hour;             // UTC, 5 bits
+    int32_t minute;           // UTC, 6 bits
+    int32_t offsetHalfHours;  // signed, -31..31
+};
+constexpr ClockFields clockFields(uint16_t blockB, uint16_t blockC, uint16_t blockD) {
+    const auto magnitude = static_cast<int32_t>(kOffsetHalfHours.in(blockD));
+    return {static_cast<int32_t>(kMjdHigh.in(blockB) << kMjdLow.count | kMjdLow.in(blockC)),
+            static_cast<int32_t>(kHourHigh.in(blockC) << kHourLow.count | kHourLow.in(blockD)),
+            static_cast<int32_t>(kMinute.in(blockD)),
+            kOffsetNegative.in(blockD) != 0 ? -magnitude : magnitude};
+}
+
 // The group code of type number `type` (0..15), version A or B.
 constexpr uint32_t groupCode(uint32_t type, bool versionB) {
     return type << 1 | (versionB ? 1u : 0u);
