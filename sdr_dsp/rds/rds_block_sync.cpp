@@ -48,7 +48,9 @@ bool RdsBlockSync::haveSymbolsFor(int64_t blockEnd) const {
     return first >= 0 && first > symbols_ - kHistory;
 }
 
-RdsBlock RdsBlockSync::decodeAt(int64_t blockEnd, int position, int versionB, bool *ok) {
+RdsBlock RdsBlockSync::decodeAt(int64_t blockEnd, int position, int versionB, bool history,
+                                bool *ok) {
+    const BlockCodec &codec = history ? hardCodec_ : codec_;
     std::array<float, 27> window{};
     for (int i = 0; i < 27; ++i) window[i] = symbolAt(blockEnd - 26 + i);
     const std::span<const float, 27> view(window);
@@ -57,10 +59,10 @@ RdsBlock RdsBlockSync::decodeAt(int64_t blockEnd, int position, int versionB, bo
         // C or C': the version bit of block B says which, when B came through; else whichever
         // the block passes, preferring the clean or cheaper reading.
         if (versionB >= 0) {
-            decoded = codec_.decodeSymbols(view, versionB ? Offset::CPrime : Offset::C);
+            decoded = codec.decodeSymbols(view, versionB ? Offset::CPrime : Offset::C);
         } else {
-            const DecodedBlock c = codec_.decodeSymbols(view, Offset::C);
-            const DecodedBlock cp = codec_.decodeSymbols(view, Offset::CPrime);
+            const DecodedBlock c = codec.decodeSymbols(view, Offset::C);
+            const DecodedBlock cp = codec.decodeSymbols(view, Offset::CPrime);
             const auto rank = [](const DecodedBlock &d) {
                 return d.result == DecodedBlock::Result::Clean       ? 0
                        : d.result == DecodedBlock::Result::Corrected ? 1
@@ -72,7 +74,7 @@ RdsBlock RdsBlockSync::decodeAt(int64_t blockEnd, int position, int versionB, bo
                           : c;
         }
     } else {
-        decoded = codec_.decodeSymbols(view, kOffsets[position]);
+        decoded = codec.decodeSymbols(view, kOffsets[position]);
     }
     *ok = decoded.result != DecodedBlock::Result::Uncorrectable;
     ++counters_.blocks;
@@ -85,9 +87,10 @@ RdsBlock RdsBlockSync::decodeAt(int64_t blockEnd, int position, int versionB, bo
 }
 
 void RdsBlockSync::takeBlock(int64_t blockEnd, int position,
-                             std::vector<std::array<RdsBlock, 4>> &out) {
+                             std::vector<std::array<RdsBlock, 4>> &out, bool history) {
     bool ok = false;
-    const RdsBlock block = decodeAt(blockEnd, position, position == 2 ? versionB_ : -1, &ok);
+    const RdsBlock block =
+        decodeAt(blockEnd, position, position == 2 ? versionB_ : -1, history, &ok);
     badWindow_ = (badWindow_ << 1) | (ok ? 0u : 1u);
     if (position == 0) {
         groupValid_ = true;
@@ -121,7 +124,7 @@ void RdsBlockSync::acquire(int position, std::vector<std::array<RdsBlock, 4>> &o
     if (haveSymbolsFor(firstEnd)) {
         for (int k = 0; k < backBlocks; ++k) {
             const int pos = (position - backBlocks + k + 4) % 4;
-            takeBlock(firstEnd + 26 * k, pos, out);
+            takeBlock(firstEnd + 26 * k, pos, out, true);
         }
     }
     if (synced_) takeBlock(end, position, out);

@@ -14,7 +14,7 @@ namespace sdr {
 
 class RdsBlockSync {
   public:
-    explicit RdsBlockSync(BlockCodec codec) : codec_(codec) {}
+    explicit RdsBlockSync(BlockCodec codec) : codec_(codec), hardCodec_(codec.maxBurst()) {}
 
     // Takes the next channel symbol; appends a group to out when one is complete.
     void push(float symbol, std::vector<std::array<RdsBlock, 4>> &out);
@@ -36,11 +36,16 @@ class RdsBlockSync {
     bool haveSymbolsFor(int64_t blockEnd) const;
     // Decodes the block whose last bit is bit blockEnd - 1, as block `position` of a group
     // (0 A .. 3 D); versionB: -1 unknown, else the version bit of the group's block B.
-    RdsBlock decodeAt(int64_t blockEnd, int position, int versionB, bool *ok);
+    // The blocks found in the history at synchronisation are not corrected by soft decisions:
+    // their symbols may predate the settling of the receiver's loops, when the reliabilities
+    // mean little.
+    RdsBlock decodeAt(int64_t blockEnd, int position, int versionB, bool history, bool *ok);
     void acquire(int position, std::vector<std::array<RdsBlock, 4>> &out);
-    void takeBlock(int64_t blockEnd, int position, std::vector<std::array<RdsBlock, 4>> &out);
+    void takeBlock(int64_t blockEnd, int position, std::vector<std::array<RdsBlock, 4>> &out,
+                   bool history = false);
 
     BlockCodec codec_;
+    BlockCodec hardCodec_;  // codec_ without its soft correction
     std::array<float, kHistory> history_{};
     int64_t symbols_ = 0;  // symbols received; bit i lies between symbols i and i + 1
     uint32_t register_ = 0;

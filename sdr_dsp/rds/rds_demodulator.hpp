@@ -22,8 +22,12 @@ struct RdsBlock {
 struct RdsDemodulatorSettings {
     // Hard-decision burst correction, 0 to kMaxCorrectableBurst bits.
     int maxBurst = 0;
-    // Soft-decision correction over the least reliable channel symbols of a block.
-    SoftCorrection soft = {6, 2};
+    // Soft-decision correction over the least reliable channel symbols of a block. Up to 3
+    // flips among the 8 least reliable symbols, measured at 171 kHz (bench/README.md, "RDS
+    // sensitivity"): 10 % block errors at 2.2 dB Eb/N0 against 3.5 dB when every burst of up
+    // to 5 bits is corrected, and at 3 dB 51 miscorrected blocks of 10400 against 704; fewer
+    // symbols or flips (6, 2) miscorrect a little less but lose 0.7 dB.
+    SoftCorrection soft = {8, 3};
 };
 
 struct RdsDemodulatorCounters {
