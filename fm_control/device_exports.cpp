@@ -2,6 +2,7 @@
 #include <selvor.h>
 
 #include <cstring>
+#include <export_guard.hpp>
 
 #include "library_state.hpp"
 
@@ -24,24 +25,27 @@ static_assert(sizeof kDeviceName <= sizeof(FmDeviceInfo::deviceName));
 extern "C" {
 
 SELVOR_API uint32_t FMGetNumDevs(void) {
-    return selvor::kDeviceCount;
+    return fmexport::guarded(selvor::kDeviceCount, [] { return selvor::kDeviceCount; });
 }
 
 SELVOR_API uint32_t FMGetDevInfo(uint32_t deviceIndex, FmDeviceInfo *info) {
-    using namespace selvor;
-    if (deviceIndex != kDeviceIndex || info == nullptr || info->size != kDeviceInfoSize) {
-        return FM_ERROR_INVALID_PARAMETER;
-    }
-    info->info1 = kDeviceInfo1;
-    info->info2 = kDeviceInfo2;
-    info->info3 = kDeviceInfo3;
-    // The name with its zero; the units behind it stay as the caller left them.
-    std::memcpy(info->deviceName, kDeviceName, sizeof kDeviceName);
-    return FM_ERROR_SUCCESS;
+    return fmexport::guarded(FM_ERROR_GEN_FAILURE, [&]() -> uint32_t {
+        using namespace selvor;
+        if (deviceIndex != kDeviceIndex || info == nullptr || info->size != kDeviceInfoSize) {
+            return FM_ERROR_INVALID_PARAMETER;
+        }
+        info->info1 = kDeviceInfo1;
+        info->info2 = kDeviceInfo2;
+        info->info3 = kDeviceInfo3;
+        // The name with its zero; the units behind it stay as the caller left them.
+        std::memcpy(info->deviceName, kDeviceName, sizeof kDeviceName);
+        return FM_ERROR_SUCCESS;
+    });
 }
 
 SELVOR_API void FMSetDebugFunction(FmDebugFunction function) {
-    selvor::library().debugFunction.store(function, std::memory_order_release);
+    fmexport::guarded(
+        [&] { selvor::library().debugFunction.store(function, std::memory_order_release); });
 }
 
 }  // extern "C"

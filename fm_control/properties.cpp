@@ -4,6 +4,8 @@
 
 #include <selvor.h>
 
+#include <export_guard.hpp>
+
 #include "completion_wait.hpp"
 #include "library_state.hpp"
 #include "mute_codes.hpp"
@@ -208,23 +210,19 @@ uint32_t getProperty(FmSession &session, uint32_t property, uint32_t *value) {
 extern "C" {
 
 SELVOR_API uint32_t FMSetProp(FmHandle h, uint32_t property, uint32_t value) {
-    try {
+    return fmexport::guarded(FM_ERROR_GEN_FAILURE, [&]() -> uint32_t {
         selvor::FmSession *session = selvor::sessionFromHandle(h);
         if (session == nullptr) return FM_ERROR_INVALID_PARAMETER;
         return selvor::setProperty(*session, property, value);
-    } catch (...) {
-        return FM_ERROR_GEN_FAILURE;
-    }
+    });
 }
 
 SELVOR_API uint32_t FMGetProp(FmHandle h, uint32_t property, uint32_t *value) {
-    try {
+    return fmexport::guarded(FM_ERROR_GEN_FAILURE, [&]() -> uint32_t {
         selvor::FmSession *session = selvor::sessionFromHandle(h);
         if (session == nullptr || value == nullptr) return FM_ERROR_INVALID_PARAMETER;
         return selvor::getProperty(*session, property, value);
-    } catch (...) {
-        return FM_ERROR_GEN_FAILURE;
-    }
+    });
 }
 
 }  // extern "C"

@@ -1,5 +1,8 @@
 // The 33 exported entries of a stack library, as plain C functions, written once for every
-// stack. Each catches everything: nothing may cross into the caller.
+// stack. Each catches everything: nothing may cross into the caller. They are written out,
+// as each hands its own arguments to its own member; fms_api.h declares them from the entry
+// list, so a signature that strays does not compile, and the exports tests (exports.FMS_API,
+// exports.FMS_API_v4l2) compare what the libraries export with the list.
 //
 // Included by exactly one source file of a stack library, after it has made the namespace
 // alias fms_this_stack name the stack's namespace, which provides:

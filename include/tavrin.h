@@ -27,7 +27,8 @@
  * Results: the exports return 0, -1 or a value, as each comment says. RdsInit returns the
  * session handle, or NULL with the calling thread's last-error value set (read it with
  * PlatformGetLastError, fm_platform.h): selvor's FM_ERROR_... numbers or the two RDS_ERROR_...
- * numbers below.
+ * numbers below. No exception leaves an export: an unexpected failure inside the library
+ * gives -1 (0 from RdsGetFrequency and RdsDebug, FM_ERROR_GEN_FAILURE from RdsInit).
  *
  * Debug output: tavrin writes a line per decoded group ("GroupType=%d%s\r\n") and one per
  * clock time to the platform's debugger output (PlatformAttachDebugger, fm_platform.h),

@@ -51,10 +51,11 @@
  * and are cleared by a new station's first group after a frequency change.
  *
  * Results: each export returns 0, -1 or a value as its comment says; no export throws or
- * waits. Strings are UTF-16 code units (RdsChar, tavrin.h) or, where they are ASCII by
- * nature (country codes, call letters, table names), 8-bit chars; every string is written
- * with its terminator and copied into the caller's memory: tavrin hands out no memory of its
- * own. A buffer is given with its size in units (RdsChar or char) including the terminator.
+ * waits (an unexpected failure inside the library gives -1, 0 from RdsExGetChangeCount).
+ * Strings are UTF-16 code units (RdsChar, tavrin.h) or, where they are ASCII by nature
+ * (country codes, call letters, table names), 8-bit chars; every string is written with its
+ * terminator and copied into the caller's memory: tavrin hands out no memory of its own. A
+ * buffer is given with its size in units (RdsChar or char) including the terminator.
  *
  * Records are fixed-layout C structs of 32-bit and smaller fields (one 64-bit field, first in
  * its record), the same size and layout on 32- and 64-bit builds; their capacities are the

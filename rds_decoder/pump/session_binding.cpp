@@ -15,6 +15,7 @@
 #include <tavrin.h>
 
 #include <atomic>
+#include <export_guard.hpp>
 #include <mutex>
 #include <platform.hpp>
 #include <process_end.hpp>
@@ -162,14 +163,18 @@ void *failOpening(Opening &opening, uint32_t error) {
 using namespace tavrin;
 
 extern "C" TAVRIN_API void *RdsInit(void) {
-    Binding &b = binding();
-    if (onPumpThread) {
-        // From inside the callback: the session is in use right here and cannot be reopened.
-        if (b.phase.load() == Phase::Open) return sessionHandle();
-        platform::setLastError(FM_ERROR_ALREADY_ATTACHED);
+    const auto failed = []() -> void * {
+        platform::setLastError(FM_ERROR_GEN_FAILURE);
         return nullptr;
-    }
-    try {
+    };
+    return fmexport::guarded(failed, [&]() -> void * {
+        Binding &b = binding();
+        if (onPumpThread) {
+            // From inside the callback: the session is in use right here and cannot be reopened.
+            if (b.phase.load() == Phase::Open) return sessionHandle();
+            platform::setLastError(FM_ERROR_ALREADY_ATTACHED);
+            return nullptr;
+        }
         std::lock_guard<std::mutex> guard(b.lifecycle);
         if (b.phase.load() == Phase::Open) return sessionHandle();
         joinEndedPump(b);  // a pump that closes the session itself finishes that first
@@ -198,23 +203,20 @@ extern "C" TAVRIN_API void *RdsInit(void) {
         }
         opening.handOver();
         return session;
-    } catch (...) {
-        platform::setLastError(FM_ERROR_GEN_FAILURE);
-        return nullptr;
-    }
+    });
 }
 
 extern "C" TAVRIN_API int32_t RdsExit(void) {
-    Binding &b = binding();
-    rdsState().clientCallback.store(nullptr);
-    if (onPumpThread) {
-        Phase open = Phase::Open;
-        if (!b.phase.compare_exchange_strong(open, Phase::Closing)) return -1;
-        b.pumpClosesSession.store(true);
-        b.stopRequested.store(true, std::memory_order_release);
-        return 0;
-    }
-    try {
+    return fmexport::guarded(-1, [&]() -> int32_t {
+        Binding &b = binding();
+        rdsState().clientCallback.store(nullptr);
+        if (onPumpThread) {
+            Phase open = Phase::Open;
+            if (!b.phase.compare_exchange_strong(open, Phase::Closing)) return -1;
+            b.pumpClosesSession.store(true);
+            b.stopRequested.store(true, std::memory_order_release);
+            return 0;
+        }
         std::lock_guard<std::mutex> guard(b.lifecycle);
         Phase open = Phase::Open;
         if (!b.phase.compare_exchange_strong(open, Phase::Closing)) {
@@ -228,7 +230,5 @@ extern "C" TAVRIN_API int32_t RdsExit(void) {
         closeSession(sessionHandle(), event);
         b.phase.store(Phase::Closed, std::memory_order_release);
         return 0;
-    } catch (...) {
-        return -1;
-    }
+    });
 }

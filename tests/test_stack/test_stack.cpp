@@ -30,6 +30,7 @@ struct State {
     std::map<std::string, uint32_t> results;
     std::map<std::string, Answer> answers;
     std::set<std::string> answeredWhenRefused;
+    std::string throwing;  // the entry that throws, or empty
     uint32_t createResult = 0;
     FmStackHandle createHandle = kDefaultHandle;
     uint32_t statusWords[3] = {0, 0, 0};
@@ -135,6 +136,7 @@ uint32_t enter(const char *entry, std::vector<uint32_t> args) {
     {
         std::lock_guard<std::mutex> guard(s.lock);
         s.calls.push_back(Call{entry, std::move(args)});
+        if (s.throwing == entry) throw std::runtime_error(std::string(entry) + " throws");
         auto r = s.results.find(entry);
         if (r != s.results.end()) result = r->second;
         auto a = s.answers.find(entry);
@@ -248,6 +250,7 @@ void reset() {
     s.results.clear();
     setDefaultAnswers(s);
     s.answeredWhenRefused.clear();
+    s.throwing.clear();
     s.createResult = 0;
     s.createHandle = kDefaultHandle;
     s.statusWords[0] = s.statusWords[1] = s.statusWords[2] = 0;
@@ -303,6 +306,12 @@ void answerEvenWhenRefused(const std::string &entry) {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     s.answeredWhenRefused.insert(entry);
+}
+
+void throwFrom(const std::string &entry) {
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.throwing = entry;
 }
 
 FmStackCallback callback() {

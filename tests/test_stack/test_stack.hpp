@@ -59,8 +59,8 @@ enum class Delivery {
 };
 
 // Back to the start: no calls, every result 0, FM_Create writes kDefaultHandle, status record
-// zero, the default answers below, nothing queued, no flood. The callback that FM_Create
-// received stays: it is the library's, and a session may still be open.
+// zero, the default answers below, nothing queued, no flood, no entry throws. The callback
+// that FM_Create received stays: it is the library's, and a session may still be open.
 // Default answers (on the stack's thread, status 0 "successed", value 0): FM_Enable "power on",
 // FM_Disable "power off", FM_GetDemphMode, FM_GetRSSISearchLevel, FM_GetMoSt, FM_GetMuteMode,
 // FM_RssiGet and FM_GetMostBlend their "get ..." statuses.
@@ -81,6 +81,10 @@ void clearAnswer(const std::string &entry);
 // A faulty stack: the entry sends its answer even when its programmed result refuses the
 // request. Off for every entry after reset().
 void answerEvenWhenRefused(const std::string &entry);
+// A stack that breaks the C contract: the entry throws std::runtime_error once it has recorded
+// its call, without answering. For the tests that check no exception leaves selvor. Off for
+// every entry after reset(); an empty name switches it off.
+void throwFrom(const std::string &entry);
 
 // The callback FM_Create received last; null before.
 FmStackCallback callback();
