@@ -15,8 +15,7 @@ SELVOR_API uint32_t FMRegisterNotification(FmHandle h, void *window, uint32_t me
         selvor::FmSession *session = pin.session();
         if (session == nullptr) return FM_ERROR_INVALID_PARAMETER;
         // The message first, so that a producer that sees the new window posts the new message.
-        session->notifyMessage.store(message, std::memory_order_release);
-        session->notifyWindow.store(window, std::memory_order_release);
+        session->registerWindow(window, message);
         return FM_ERROR_SUCCESS;
     });
 }
@@ -26,7 +25,7 @@ SELVOR_API uint32_t FMRegisterEvent(FmHandle h, void *event) {
         selvor::ClientCallPin pin(h);
         selvor::FmSession *session = pin.session();
         if (session == nullptr) return FM_ERROR_INVALID_PARAMETER;
-        session->notifyEvent.store(event, std::memory_order_release);
+        session->registerEvent(event);
         return FM_ERROR_SUCCESS;
     });
 }

@@ -38,8 +38,8 @@ void freeNotification(FmNotification *record);
 // The link fields behind a record made by makeNotification.
 QueuedNotification &queuedOf(FmNotification *record);
 
-// Owns its records; constant time at both ends. Not thread-safe: the session guards it with
-// notifyLock.
+// Owns its records; constant time at both ends. Not thread-safe: the notifier guards it with
+// its lock.
 class NotificationQueue {
   public:
     NotificationQueue() = default;

@@ -6,7 +6,7 @@
 
 #include <export_guard.hpp>
 
-#include "completion_wait.hpp"
+#include "command_sync.hpp"
 #include "library_state.hpp"
 #include "mute_codes.hpp"
 #include "session.hpp"
@@ -49,17 +49,17 @@ uint32_t recordWhileSetting(std::atomic<uint32_t> &recorded, uint32_t value, Set
 
 // Frequencies on the other side of the band switch need the other stack band first.
 void followFrequencyWithBand(FmSession &session, uint32_t kHz) {
-    const int32_t band = GetStackBand(session);
+    const int32_t band = session.stackBand();
     if (band == kStackBandLow && kHz > kBandSwitchKHz) {
-        SetStackBand(session, kStackBandHigh);
+        session.setStackBand(kStackBandHigh);
     } else if (band == kStackBandHigh && kHz < kBandSwitchKHz) {
-        SetStackBand(session, kStackBandLow);
+        session.setStackBand(kStackBandLow);
     }
 }
 
 uint32_t readStatusRecord(FmSession &session, size_t word, uint32_t *value) {
     uint32_t record[kStatusRecordWords] = {0, 0, 0};
-    if (!stackAccepted(session.entries.FM_GetCurrentStatus(session.stackHandle, record))) {
+    if (!stackAccepted(session.entries().FM_GetCurrentStatus(session.stackHandle(), record))) {
         return FM_ERROR_GEN_FAILURE;
     }
     *value = record[word];
@@ -71,13 +71,10 @@ uint32_t readStatusRecord(FmSession &session, size_t word, uint32_t *value) {
 // FM_ERROR_GEN_FAILURE.
 uint32_t queryReported(FmSession &session, uint32_t (*query)(FmStackHandle), uint8_t command,
                        uint32_t *value) {
-    armCompletion(session, CompletionForm::Polling, command);
-    if (!stackAccepted(query(session.stackHandle))) {
-        cancelCompletion(session, command);
-        return FM_ERROR_GEN_FAILURE;
-    }
     CommandReport report;
-    if (!waitForCompletion(session, CompletionForm::Polling, &report)) return FM_ERROR_GEN_FAILURE;
+    const RequestOutcome outcome = session.commands().request(
+        CompletionForm::Polling, command, [&] { return query(session.stackHandle()); }, &report);
+    if (outcome != RequestOutcome::Answered) return FM_ERROR_GEN_FAILURE;
     if (report.status != FMS_SUCCESSED) return FM_ERROR_GEN_FAILURE;
     *value = report.value;
     return FM_ERROR_SUCCESS;
@@ -85,13 +82,12 @@ uint32_t queryReported(FmSession &session, uint32_t (*query)(FmStackHandle), uin
 
 // The signal strength as reported, whatever the report's status.
 uint32_t querySignalStrength(FmSession &session, uint32_t *value) {
-    armCompletion(session, CompletionForm::Polling, FMS_CMD_GET_RSSI);
-    if (!stackAccepted(session.entries.FM_RssiGet(session.stackHandle))) {
-        cancelCompletion(session, FMS_CMD_GET_RSSI);
-        return FM_ERROR_INVALID_PARAMETER;
-    }
     CommandReport report;
-    if (!waitForCompletion(session, CompletionForm::Polling, &report)) return FM_ERROR_GEN_FAILURE;
+    const RequestOutcome outcome = session.commands().request(
+        CompletionForm::Polling, FMS_CMD_GET_RSSI,
+        [&] { return session.entries().FM_RssiGet(session.stackHandle()); }, &report);
+    if (outcome == RequestOutcome::Refused) return FM_ERROR_INVALID_PARAMETER;
+    if (outcome != RequestOutcome::Answered) return FM_ERROR_GEN_FAILURE;
     *value = report.value;
     return FM_ERROR_SUCCESS;
 }
@@ -99,13 +95,13 @@ uint32_t querySignalStrength(FmSession &session, uint32_t *value) {
 }  // namespace
 
 void restartRds(FmSession &session) {
-    if (poweredOn()) session.entries.FM_SetRDS(session.stackHandle, 1);
+    if (poweredOn()) session.entries().FM_SetRDS(session.stackHandle(), 1);
 }
 
 uint32_t setProperty(FmSession &session, uint32_t property, uint32_t value) {
-    FmSettings &s = *session.settings;
-    const FmStackEntries &stack = session.entries;
-    const FmStackHandle h = session.stackHandle;
+    FmSettings &s = session.settings();
+    const FmStackEntries &stack = session.entries();
+    const FmStackHandle h = session.stackHandle();
     switch (property) {
         case FM_PROP_AUDIO_PATH:
             return setterResult(stack.FM_SetAudioPath(h, value));
@@ -128,8 +124,8 @@ uint32_t setProperty(FmSession &session, uint32_t property, uint32_t value) {
         }
         case FM_PROP_BAND:
             return setterResult(recordWhileSetting(s.band, value, [&] {
-                return SetStackBand(
-                    session, value == kBandCombined ? kStackBandLow : static_cast<int32_t>(value));
+                return session.setStackBand(value == kBandCombined ? kStackBandLow
+                                                                   : static_cast<int32_t>(value));
             }));
         case FM_PROP_DEEMPHASIS:
             return setterResult(recordWhileSetting(s.deemphasis, value, [&] {
@@ -161,8 +157,8 @@ uint32_t setProperty(FmSession &session, uint32_t property, uint32_t value) {
 }
 
 uint32_t getProperty(FmSession &session, uint32_t property, uint32_t *value) {
-    FmSettings &s = *session.settings;
-    const FmStackEntries &stack = session.entries;
+    FmSettings &s = session.settings();
+    const FmStackEntries &stack = session.entries();
     switch (property) {
         case FM_PROP_AUDIO_PATH:
             return readStatusRecord(session, kStatusWordOfAudioPath, value);

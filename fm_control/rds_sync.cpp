@@ -1,13 +1,12 @@
-// RDS block synchroniser: cuts the stack's raw byte stream (3 bytes a block, 12 a group)
-// into checked groups. Every function here runs with notifyLock held.
+// The search and the locked scan of the RDS block synchroniser.
+#include "rds_sync.hpp"
+
 #include <fms_api.h>
-#include <selvor.h>
 
 #include <cstring>
 #include <limits>
 
 #include "allocation.hpp"
-#include "session.hpp"
 
 namespace selvor {
 namespace {
@@ -74,33 +73,42 @@ inline void writeGroup(RdsGroupRecord *entry, const uint8_t *group, uint32_t fla
 
 }  // namespace
 
-bool FmSession::checkGroupStatus(const uint8_t *at, uint32_t *flags) const {
+RdsBlockSync::RdsBlockSync()
+    : buffer_(static_cast<uint8_t *>(allocateBytes(kRdsInitialCapacity))),
+      // A buffer that could not be made holds nothing.
+      capacity_(buffer_ != nullptr ? kRdsInitialCapacity : 0) {}
+
+RdsBlockSync::~RdsBlockSync() {
+    freeMemory(buffer_);
+}
+
+bool RdsBlockSync::checkGroupStatus(const uint8_t *at, uint32_t *flags) {
     const uint32_t word = statusWord(at);
     if (!statusAccepted(word)) return false;
     *flags = errorFlags(word);
     return true;
 }
 
-bool FmSession::sameBlockA(const uint8_t *at) const {
+bool RdsBlockSync::sameBlockA(const uint8_t *at) {
     return at[kDataHigh] == at[kGroupBytes + kDataHigh] &&
            at[kDataLow] == at[kGroupBytes + kDataLow];
 }
 
-void FmSession::resetRdsSync() {
-    rdsPi = kRdsNotSynchronised;
-    rdsHeld = 0;
+void RdsBlockSync::reset() {
+    pi_ = kRdsNotSynchronised;
+    held_ = 0;
 }
 
-const uint8_t *FmSession::findNextGroup(const uint8_t *from, uint32_t *flags) {
-    uint8_t *const start = rdsBuffer;
-    const ptrdiff_t held = rdsHeld;
+const uint8_t *RdsBlockSync::findNextGroup(const uint8_t *from, uint32_t *flags) {
+    uint8_t *const start = buffer_;
+    const ptrdiff_t held = held_;
     ptrdiff_t p = from - start;
 
-    if (rdsPi != kRdsNotSynchronised) {
+    if (pi_ != kRdsNotSynchronised) {
         // Locked: the next group with the remembered block A; anything in between is passed
         // over without losing the lock.
         for (ptrdiff_t q = p; q <= held - kGroupBytes; ++q) {
-            if (blockValue(start + q) == rdsPi && checkGroupStatus(start + q, flags)) {
+            if (blockValue(start + q) == pi_ && checkGroupStatus(start + q, flags)) {
                 return start + q;
             }
         }
@@ -108,10 +116,10 @@ const uint8_t *FmSession::findNextGroup(const uint8_t *from, uint32_t *flags) {
         if (rest < kSearchWindow) {
             // Too short to tell a lost lock from a group still arriving: keep it.
             std::memmove(start, start + p, static_cast<size_t>(rest));
-            rdsHeld = static_cast<int32_t>(rest);
+            held_ = static_cast<int32_t>(rest);
             return nullptr;
         }
-        rdsPi = kRdsNotSynchronised;
+        pi_ = kRdsNotSynchronised;
     }
 
     // Searching: two accepted groups in a row and a third block A, all with equal block A.
@@ -121,53 +129,53 @@ const uint8_t *FmSession::findNextGroup(const uint8_t *from, uint32_t *flags) {
         uint32_t secondFlags = 0;
         if (sameBlockA(at) && checkGroupStatus(at, &hitFlags) && sameBlockA(at + kGroupBytes) &&
             checkGroupStatus(at + kGroupBytes, &secondFlags)) {
-            rdsPi = blockValue(at);
+            pi_ = blockValue(at);
             *flags = hitFlags;
             return at;
         }
     }
     if (held > kSearchWindow) {
         std::memmove(start, start + held - kSearchCarry, kSearchCarry);
-        rdsHeld = kSearchCarry;
+        held_ = kSearchCarry;
     } else if (p > 0) {
         // Only after a hit whose block A equals the not-synchronised marker: the bytes
         // before p were output already and must not come out a second time.
         std::memmove(start, start + p, static_cast<size_t>(held - p));
-        rdsHeld = static_cast<int32_t>(held - p);
+        held_ = static_cast<int32_t>(held - p);
     }
     return nullptr;
 }
 
-bool FmSession::appendRdsBytes(const uint8_t *bytes, int count) {
+bool RdsBlockSync::append(const uint8_t *bytes, int count) {
     if (count <= 0) return true;
-    if (rdsBuffer == nullptr || bytes == nullptr) return false;
-    const int64_t needed = static_cast<int64_t>(rdsHeld) + count;
-    if (needed > rdsCapacity) {
+    if (buffer_ == nullptr || bytes == nullptr) return false;
+    const int64_t needed = static_cast<int64_t>(held_) + count;
+    if (needed > capacity_) {
         const int64_t capacity = needed + kGrowthSlack;
         if (capacity > std::numeric_limits<int32_t>::max()) return false;
         auto *grown = static_cast<uint8_t *>(allocateBytes(static_cast<size_t>(capacity)));
         // Out of memory: the chunk is dropped and the held bytes stay as they were.
         if (grown == nullptr) return false;
-        std::memcpy(grown, rdsBuffer, static_cast<size_t>(rdsHeld));
-        freeMemory(rdsBuffer);
-        rdsBuffer = grown;
-        rdsCapacity = static_cast<int32_t>(capacity);
+        std::memcpy(grown, buffer_, static_cast<size_t>(held_));
+        freeMemory(buffer_);
+        buffer_ = grown;
+        capacity_ = static_cast<int32_t>(capacity);
     }
-    std::memcpy(rdsBuffer + rdsHeld, bytes, static_cast<size_t>(count));
-    rdsHeld += count;
+    std::memcpy(buffer_ + held_, bytes, static_cast<size_t>(count));
+    held_ += count;
     return true;
 }
 
-int FmSession::cutRdsGroups(RdsGroupRecord *out) {
-    if (rdsBuffer == nullptr) return 0;
-    const uint8_t *p = rdsBuffer;
-    const uint8_t *const end = rdsBuffer + rdsHeld;
+int RdsBlockSync::cut(RdsGroupRecord *out) {
+    if (buffer_ == nullptr) return 0;
+    const uint8_t *p = buffer_;
+    const uint8_t *const end = buffer_ + held_;
     int written = 0;
     while (end - p >= kGroupBytes) {
         // Locked onto a clean stream every group starts where the last one ended: the first
         // position that findNextGroup's locked scan would test, tested here without the call.
-        if (rdsPi != kRdsNotSynchronised) {
-            const uint32_t pi = rdsPi;
+        if (pi_ != kRdsNotSynchronised) {
+            const uint32_t pi = pi_;
             while (end - p >= kGroupBytes) {
                 const uint32_t word = statusWord(p);
                 if (blockValue(p) != pi || !statusAccepted(word)) break;
@@ -185,14 +193,14 @@ int FmSession::cutRdsGroups(RdsGroupRecord *out) {
         p = group + kGroupBytes;
     }
     const ptrdiff_t rest = end - p;
-    std::memmove(rdsBuffer, p, static_cast<size_t>(rest));
-    rdsHeld = static_cast<int32_t>(rest);
+    std::memmove(buffer_, p, static_cast<size_t>(rest));
+    held_ = static_cast<int32_t>(rest);
     return written;
 }
 
-int FmSession::feedRdsBytes(const uint8_t *bytes, int count, RdsGroupRecord *out) {
-    if (!appendRdsBytes(bytes, count)) return 0;
-    return cutRdsGroups(out);
+int RdsBlockSync::feed(const uint8_t *bytes, int count, RdsGroupRecord *out) {
+    if (!append(bytes, count)) return 0;
+    return cut(out);
 }
 
 }  // namespace selvor

@@ -1,28 +1,22 @@
-// The one FM session of the process; its address is the handle that FMOpen returns.
+// The one FM session of the process; its address is the handle that FMOpen returns. It binds
+// the stack and owns the two halves of the traffic with it: the command synchroniser (a
+// request and the report that answers it) and the notifier (what goes to the client).
 #pragma once
 
 #include <selvor.h>
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <platform.hpp>
 
-#include "completion_wait.hpp"
+#include "command_sync.hpp"
 #include "library_state.hpp"
-#include "notification_queue.hpp"
+#include "notifier.hpp"
 #include "stack_entries.hpp"
 
 namespace selvor {
-
-// The RDS buffer's size at session creation.
-inline constexpr int32_t kRdsInitialCapacity = 2048;
-// rdsPi while the synchroniser is searching.
-inline constexpr uint32_t kRdsNotSynchronised = 0xFFFF;
-// awaitedCommand while no wait is armed: above every 8-bit command code.
-inline constexpr uint32_t kNoAwaitedCommand = 0x100;
 
 class FmSession {
   public:
@@ -50,78 +44,56 @@ class FmSession {
     virtual ~FmSession();
 
     // False when construction could not allocate the RDS buffer or the completion event.
-    bool usable() const { return rdsBuffer != nullptr && completionEvent != nullptr; }
+    bool usable() const { return notifier_.usable() && commands_.usable(); }
 
-    // --- RDS block synchroniser (all under notifyLock) ---
-    // Appends count bytes and writes every group now complete to out (room for rdsHeld / 12
-    // groups, rdsHeld after the append); returns the number written. When the buffer cannot
-    // grow, the chunk is dropped and 0 is returned.
-    int feedRdsBytes(const uint8_t *bytes, int count, RdsGroupRecord *out);
-    // The two halves of feedRdsBytes. appendRdsBytes is false (nothing changed) when the
-    // buffer cannot grow. cutRdsGroups with out null cuts the groups and discards them.
-    bool appendRdsBytes(const uint8_t *bytes, int count);
-    int cutRdsGroups(RdsGroupRecord *out);
-    const uint8_t *findNextGroup(const uint8_t *from, uint32_t *flags);
-    bool checkGroupStatus(const uint8_t *at, uint32_t *flags) const;
-    bool sameBlockA(const uint8_t *at) const;
-    void resetRdsSync();
+    CommandSync &commands() { return commands_; }
+    Notifier &notifier() { return notifier_; }
+    const Notifier &notifier() const { return notifier_; }
 
-    // --- notification queue ---
-    // Stack thread: forgets the station's RDS bytes, stores the frequency in settings and,
-    // while a client is registered, replaces the queue with one frequency record.
-    void publishFrequencyChange(uint32_t frequency, uint32_t reason);
-    uint32_t takeNotification(FmNotification **out);
-    void ageOutNotifications(uint32_t now);     // notifyLock held
-    void drainNotifications();                  // notifyLock held
-    void signalClient(FmNotification *record);  // notifyLock held
-    // A record that leaves the queue or the client's hands: freed, or retired when its address
-    // was posted to a window. notifyLock held.
-    void releaseNotification(FmNotification *record, uint32_t now);
-    // Frees the retired records retired more than kPostedRecordGraceMs ago. notifyLock held.
-    void freeRetiredNotifications(uint32_t now);
-    void tearDownNotifications();  // frees handedOut, the queue and the retired records
+    // The client's side of the notifier, for the exports.
+    void registerWindow(platform::WindowHandle window, uint32_t message) {
+        notifier_.registerWindow(window, message);
+    }
+    void registerEvent(platform::EventHandle event) { notifier_.registerEvent(event); }
+    uint32_t takeNotification(FmNotification **out) { return notifier_.takeNotification(out); }
+    // Stack thread: see Notifier::publishFrequencyChange.
+    void publishFrequencyChange(uint32_t frequency, uint32_t reason) {
+        notifier_.publishFrequencyChange(frequency, reason);
+    }
 
-    // Guards rdsBuffer, rdsHeld, rdsCapacity, rdsPi, notifyQueue, handedOut and
-    // retiredNotifications.
-    platform::CriticalSection notifyLock;
-    uint8_t *rdsBuffer = nullptr;
-    int32_t rdsHeld = 0;
-    int32_t rdsCapacity = 0;
-    uint32_t rdsPi = kRdsNotSynchronised;
+    // --- the stack binding ---
+    platform::ModuleHandle stackModule() const { return stackModule_; }
+    const FmStackEntries &entries() const { return entries_; }
+    void setEntries(const FmStackEntries &entries) { entries_ = entries; }
+    FmSettings &settings() const { return *settings_; }
+    FmStackHandle stackHandle() const { return stackHandle_; }
+    // FM_Create with the session's create word and callback; the handle it writes to *handle
+    // becomes the session's when the stack returns 0 with a handle. Returns the stack's result.
+    uint32_t createStackSession(FmStackCallback callback, FmStackHandle *handle);
 
-    std::atomic<int32_t> stackBand{0};
-    std::atomic<uint8_t> reportNextTune{1};
-    // Registration: written by the client's exports without a lock, read by the producers.
-    std::atomic<platform::WindowHandle> notifyWindow{nullptr};
-    std::atomic<uint32_t> notifyMessage{0};
-    std::atomic<platform::EventHandle> notifyEvent{nullptr};
-    NotificationQueue notifyQueue;
-    FmNotification *handedOut = nullptr;
-    // Records posted to a window that left the queue or the client's hands, oldest retirement
-    // first; each is freed kPostedRecordGraceMs after its retirement or with the session.
-    NotificationQueue retiredNotifications;
+    // Stores the band and hands its low 8 bits to FM_SetBand; a refused band is not kept.
+    // Returns the stack's result.
+    uint32_t setStackBand(int32_t band);
+    int32_t stackBand() const { return stackBand_.load(); }
+    // FM_Tune for a step of the library's own (a seek's wrap or continuation) whose "tune"
+    // report is not published: the next one is swallowed, but only when the stack accepted
+    // the tune, for a refused tune is never answered. Returns the stack's result.
+    uint32_t tuneUnreported(uint32_t kHz);
+    // Stack thread, for a "tune" report: false when it answers a tune of the library's own
+    // (swallowed once), true when it is to be published.
+    bool takeTuneReport() { return reportNextTune_.exchange(1) != 0; }
 
-    FmStackEntries entries;
-    platform::ModuleHandle stackModule = nullptr;
-    FmSettings *settings = nullptr;
-    FmStackHandle stackHandle = 0;
-    uint32_t createWord = 0;
+  private:
+    CommandSync commands_;
+    Notifier notifier_;
 
-    // Completion of the stack's asynchronous reports.
-    platform::EventHandle completionEvent = nullptr;
-    std::atomic<uint8_t> commandDone{0};
-    // Guards writes of commandDone and the fields below; never held while waiting or calling
-    // the stack.
-    platform::CriticalSection completionLock;
-    // The command whose report the armed wait needs, and that report once it came.
-    uint32_t awaitedCommand = kNoAwaitedCommand;
-    CommandReport awaitedReport;
-    // By command code: the requests made for a wait, and the reports counted against them.
-    // The stack answers in the order of the requests, so the n-th report is the n-th
-    // request's; the armed wait needs the one numbered awaitedTicket.
-    std::array<uint32_t, kNoAwaitedCommand> requestsMade{};
-    std::array<uint32_t, kNoAwaitedCommand> reportsCounted{};
-    uint32_t awaitedTicket = 0;
+    std::atomic<int32_t> stackBand_{0};
+    std::atomic<uint8_t> reportNextTune_{1};
+    FmStackEntries entries_;
+    platform::ModuleHandle stackModule_ = nullptr;
+    FmSettings *settings_ = nullptr;
+    FmStackHandle stackHandle_ = 0;
+    uint32_t createWord_ = 0;
 };
 
 }  // namespace selvor

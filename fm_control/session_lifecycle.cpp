@@ -7,7 +7,7 @@
 #include <process_end.hpp>
 
 #include "client_debug.hpp"
-#include "completion_wait.hpp"
+#include "command_sync.hpp"
 #include "library_state.hpp"
 #include "properties.hpp"
 #include "session.hpp"
@@ -37,41 +37,30 @@ FmHandle failOpen(uint32_t error) {
 // created.
 uint32_t bindStack(FmSession &session) {
     if (!ResolveStackEntries(session)) return FM_ERROR_DEVICE_NOT_FOUND;
-    if (session.entries.FM_Init() != 0) {
+    if (session.entries().FM_Init() != 0) {
         clientDebugText(u"Failed to init FM radio\r\n");
         return FM_ERROR_NOT_READY;
     }
     LibraryState &lib = library();
     lib.stackHandle = 0;
-    session.createWord = 0;
-    const uint32_t created =
-        session.entries.FM_Create(&session.createWord, onStackEvent, &lib.stackHandle);
-    if (created == 0 && lib.stackHandle != 0) {
-        session.stackHandle = lib.stackHandle;
-        return 0;
-    }
+    const uint32_t created = session.createStackSession(onStackEvent, &lib.stackHandle);
+    if (created == 0 && lib.stackHandle != 0) return 0;
     // A refused create leaves no handle behind for a later open to mistake for its own.
     lib.stackHandle = 0;
-    session.entries.FM_Deinit();
+    session.entries().FM_Deinit();
     clientDebugText(u"Failed to create FM session\r\n");
     return FM_ERROR_NOT_READY;
-}
-
-// A refused power change is never answered: it fails at once, and the receiver counts as off.
-uint32_t refusedPowerChange(FmSession &session, uint8_t command) {
-    cancelCompletion(session, command);
-    library().poweredOn.store(0);
-    return FM_ERROR_GEN_FAILURE;
 }
 
 uint32_t powerOff(FmSession &session) {
     setProperty(session, FM_PROP_MUTE, kMuted);
     platform::sleepMs(kPowerOffMuteSettleMs);
-    armCompletion(session, CompletionForm::Polling, FMS_CMD_POWER_OFF);
-    if (!stackAccepted(session.entries.FM_Disable(session.stackHandle))) {
-        return refusedPowerChange(session, FMS_CMD_POWER_OFF);
-    }
-    if (waitForCompletion(session, CompletionForm::Polling)) return FM_ERROR_SUCCESS;
+    const RequestOutcome outcome = session.commands().request(
+        CompletionForm::Polling, FMS_CMD_POWER_OFF,
+        [&] { return session.entries().FM_Disable(session.stackHandle()); });
+    if (outcome == RequestOutcome::Answered) return FM_ERROR_SUCCESS;
+    // A refused power change is never answered: it fails at once. Refused or unanswered, the
+    // receiver counts as off.
     library().poweredOn.store(0);
     return FM_ERROR_GEN_FAILURE;
 }
@@ -81,12 +70,11 @@ bool poweredOnStatus(uint8_t status) {
 }
 
 uint32_t powerOn(FmSession &session, uint32_t band) {
-    armCompletion(session, CompletionForm::Event, FMS_CMD_POWER_ON);
-    if (!stackAccepted(session.entries.FM_Enable(session.stackHandle))) {
-        return refusedPowerChange(session, FMS_CMD_POWER_ON);
-    }
     CommandReport report;
-    if (!waitForCompletion(session, CompletionForm::Event, &report)) {
+    const RequestOutcome outcome = session.commands().request(
+        CompletionForm::Event, FMS_CMD_POWER_ON,
+        [&] { return session.entries().FM_Enable(session.stackHandle()); }, &report);
+    if (outcome != RequestOutcome::Answered) {
         library().poweredOn.store(0);
         return FM_ERROR_GEN_FAILURE;
     }
@@ -109,22 +97,22 @@ uint32_t seekResult(uint32_t stackResult) {
 
 uint32_t seek(FmSession &session, uint32_t type) {
     if (library().poweredOn.load() == 0) return FM_ERROR_NOT_READY;
-    const FmSettings &s = *session.settings;
-    const FmStackEntries &stack = session.entries;
-    const FmStackHandle h = session.stackHandle;
+    const FmSettings &s = session.settings();
+    const FmStackEntries &stack = session.entries();
+    const FmStackHandle h = session.stackHandle();
     const bool combined = s.band.load() == kBandCombined;
     switch (type) {
         case FM_SEEK_UP:
             if (combined && s.frequency.load() == kCombinedTopKHz) {
                 // Past the top of the combined range: start again from its bottom.
-                SetStackBand(session, kStackBandLow);
-                TuneUnreported(session, kCombinedBottomKHz);
+                session.setStackBand(kStackBandLow);
+                session.tuneUnreported(kCombinedBottomKHz);
             }
             return seekResult(stack.FM_Seek(h, 0, 1));
         case FM_SEEK_DOWN:
             if (combined && s.frequency.load() == kCombinedBottomKHz) {
-                SetStackBand(session, kStackBandHigh);
-                TuneUnreported(session, kCombinedTopKHz);
+                session.setStackBand(kStackBandHigh);
+                session.tuneUnreported(kCombinedTopKHz);
             }
             return seekResult(stack.FM_Seek(h, 0, 0));
         case FM_SEEK_STOP:
@@ -136,14 +124,14 @@ uint32_t seek(FmSession &session, uint32_t type) {
 
 void close(FmSession *session) {
     LibraryState &lib = library();
-    const FmStackEntries &stack = session->entries;
+    const FmStackEntries &stack = session->entries();
     if (lib.stackHandle != 0) {
         if (lib.poweredOn.load() == 0) powerOn(*session, kCloseBand);
-        stack.FM_SetRDS(session->stackHandle, 0);
+        stack.FM_SetRDS(session->stackHandle(), 0);
         setProperty(*session, FM_PROP_MUTE, kMuted);
         platform::sleepMs(kCloseMuteSettleMs);
-        stack.FM_Disable(session->stackHandle);
-        stack.FM_Destroy(session->stackHandle);
+        stack.FM_Disable(session->stackHandle());
+        stack.FM_Destroy(session->stackHandle());
         lib.stackHandle = 0;
     }
     stack.FM_Deinit();

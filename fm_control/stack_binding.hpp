@@ -1,4 +1,5 @@
-// The binding to the vendor FM stack: resolving its entries and keeping the current stack band.
+// The binding to the vendor FM stack: its file name, its bands, its results and resolving its
+// entries.
 #pragma once
 
 #include <fms_api.h>
@@ -30,18 +31,9 @@ inline bool stackAccepted(uint32_t result) {
     return result == FMS_SUCCESSED || result == FMS_PENDING;
 }
 
-// Looks up every entry in table order in the session's stack module. At the first missing
-// one, sends "Failed to load '<name>'" to the debug function and returns false at once.
+// Looks up every entry in table order in the session's stack module and gives the session
+// the table. At the first missing one, sends "Failed to load '<name>'" to the debug function
+// and returns false at once.
 bool ResolveStackEntries(FmSession &session);
-
-// Stores the band and hands its low 8 bits to FM_SetBand; a refused band is not kept.
-// Returns the stack's result.
-uint32_t SetStackBand(FmSession &session, int32_t band);
-int32_t GetStackBand(const FmSession &session);
-
-// FM_Tune for a step of the library's own (a seek's wrap or continuation) whose "tune" report
-// is not published: the next one is swallowed, but only when the stack accepted the tune, for
-// a refused tune is never answered. Returns the stack's result.
-uint32_t TuneUnreported(FmSession &session, uint32_t kHz);
 
 }  // namespace selvor

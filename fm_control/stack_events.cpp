@@ -1,5 +1,6 @@
-// Dispatch of the stack's events and the session's handlers for command statuses and
-// frequency reports (RDS data is the notification queue's).
+// Dispatch of the stack's events and the session's handlers: command statuses answer the
+// command synchroniser and record what they report, frequency reports and RDS data go to the
+// notifier.
 #include "stack_events.hpp"
 
 #include <fms_api.h>
@@ -11,7 +12,7 @@
 
 #include "client_debug.hpp"
 #include "command_names.hpp"
-#include "completion_wait.hpp"
+#include "command_sync.hpp"
 #include "library_state.hpp"
 #include "mute_codes.hpp"
 #include "session.hpp"
@@ -59,11 +60,11 @@ void writeInvalidEventLine(uint8_t type) {
 // other band; the intermediate tune is not reported. False when the stack refused a step: the
 // seek then goes no further.
 bool continueSeekInOtherBand(FmSession &session, uint32_t frequency) {
-    const int32_t band = session.stackBand.load() == kStackBandLow ? kStackBandHigh : kStackBandLow;
-    if (!stackAccepted(SetStackBand(session, band))) return false;
-    if (!stackAccepted(TuneUnreported(session, frequency))) return false;
+    const int32_t band = session.stackBand() == kStackBandLow ? kStackBandHigh : kStackBandLow;
+    if (!stackAccepted(session.setStackBand(band))) return false;
+    if (!stackAccepted(session.tuneUnreported(frequency))) return false;
     const uint32_t upward = band == kStackBandHigh ? 1 : 0;
-    return stackAccepted(session.entries.FM_Seek(session.stackHandle, 0, upward));
+    return stackAccepted(session.entries().FM_Seek(session.stackHandle(), 0, upward));
 }
 
 // The answers that end a seek where it stopped; the band limit aside, every other status is
@@ -75,7 +76,7 @@ bool seekEnded(uint8_t status) {
 
 void onSeekStatus(FmSession &session, uint8_t status, uint32_t frequency) {
     if (status == FMS_SEEK_REACHED_BAND_LIMIT) {
-        const bool carriesOver = session.settings->band.load() == kBandCombined &&
+        const bool carriesOver = session.settings().band.load() == kBandCombined &&
                                  frequency >= kHighBandBottomKHz && frequency <= kBandSwitchKHz;
         if (!carriesOver) {
             session.publishFrequencyChange(frequency, FM_REASON_SEEK_BAND_LIMIT);
@@ -90,7 +91,7 @@ void onSeekStatus(FmSession &session, uint8_t status, uint32_t frequency) {
         return;
     }
     // A failure's value is no frequency: the receiver is where it was last known to be.
-    session.publishFrequencyChange(session.settings->frequency.load(), FM_REASON_SEEK_FAILED);
+    session.publishFrequencyChange(session.settings().frequency.load(), FM_REASON_SEEK_FAILED);
 }
 
 }  // namespace
@@ -137,53 +138,53 @@ uint32_t FmSession::onCommandStatus(const uint8_t *payload) {
     const uint8_t command = payload[kStatusCommandAt];
     const uint8_t status = payload[kStatusCodeAt];
     const uint32_t value = readWord(payload + kStatusValueAt);
-    FmSettings &s = *settings;
+    FmSettings &s = settings();
     const bool succeeded = status == FMS_SUCCESSED;
 
-    const auto polled = [&](uint32_t reported) {
-        signalCompletion(*this, CompletionForm::Polling, CommandReport{command, status, reported});
+    const auto answer = [&](uint32_t reported) {
+        commands_.signal(CommandReport{command, status, reported});
     };
     switch (command) {
         case FMS_CMD_POWER_ON:
             if (succeeded || status == FMS_FM_ALREADY_ON) library().poweredOn.store(1);
-            signalCompletion(*this, CompletionForm::Event, CommandReport{command, status, value});
+            answer(value);
             break;
         case FMS_CMD_POWER_OFF:
             library().poweredOn.store(0);
-            polled(value);
+            answer(value);
             break;
         case FMS_CMD_TUNE:
             // The answer to a tune of the library's own is swallowed once, whatever its status;
             // a failed tune changed no frequency, so it is never published.
-            if (reportNextTune.exchange(1) == 0) break;
+            if (!takeTuneReport()) break;
             if (succeeded) publishFrequencyChange(value, FM_REASON_TUNED);
             break;
         case FMS_CMD_GET_RSSI:
             s.rssi.store(value);
-            polled(value);
+            answer(value);
             break;
         case FMS_CMD_SEEK:
             onSeekStatus(*this, status, value);
             break;
         case FMS_CMD_GET_MOST:
             if (succeeded) s.monoStereo.store(value);
-            polled(value);
+            answer(value);
             break;
         case FMS_CMD_GET_DEEMPHASIS_MODE:
             if (succeeded) s.deemphasis.store(value);
-            polled(value);
+            answer(value);
             break;
         case FMS_CMD_GET_MUTE_MODE:
             if (succeeded) s.mute.store(mutedFromCode(value));
-            polled(mutedFromCode(value));
+            answer(mutedFromCode(value));
             break;
         case FMS_CMD_GET_RSSI_SEARCH_LEVEL:
             s.searchLevel.store(succeeded ? value : 0);
-            polled(value);
+            answer(value);
             break;
         case FMS_CMD_GET_MOST_BLEND:
             if (succeeded) s.stereoBlend.store(value);
-            polled(value);
+            answer(value);
             break;
         default:
             break;
@@ -211,6 +212,11 @@ uint32_t FmSession::onEventType5(const uint8_t *payload) {
 }
 
 uint32_t FmSession::onEventType7(uint8_t) {
+    return 0;
+}
+
+uint32_t FmSession::onRdsData(const uint8_t *payload) {
+    notifier_.onRdsData(payload);
     return 0;
 }
 

@@ -64,7 +64,7 @@ void publishVolumeWord(uint32_t word) {
 }
 
 void setVolume(FmSession &session, uint32_t percent) {
-    session.entries.FM_SetVolume(session.stackHandle, stackVolumeFor(percent), 0);
+    session.entries().FM_SetVolume(session.stackHandle(), stackVolumeFor(percent), 0);
     publishVolumeWord(volumeWordFor(volumeLevelFor(percent)));
 }
 

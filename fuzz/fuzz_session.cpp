@@ -12,10 +12,9 @@ FuzzSession::FuzzSession() {
     setStackCallback(&selvor::onStackEvent);
     session_ = new (std::nothrow) selvor::FmSession(nullptr, &settings_);
     if (session_ == nullptr || !session_->usable()) __builtin_trap();
-    session_->entries = fuzzStackEntries();
+    session_->setEntries(fuzzStackEntries());
     selvor::LibraryState &lib = selvor::library();
-    session_->entries.FM_Create(&session_->createWord, &selvor::onStackEvent, &lib.stackHandle);
-    session_->stackHandle = lib.stackHandle;
+    session_->createStackSession(&selvor::onStackEvent, &lib.stackHandle);
     lib.poweredOn.store(0);
     lib.activeSession.store(session_);
     lib.openHandle.store(session_);

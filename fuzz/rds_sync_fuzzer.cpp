@@ -91,10 +91,12 @@ class Run {
         std::vector<uint8_t> data(bytes, bytes + count);
         selvor::FmSession &s = fs_.session();
         // What the synchroniser can cut from: the bytes it held and the new chunk.
-        std::vector<uint8_t> stream(s.rdsBuffer, s.rdsBuffer + s.rdsHeld);
+        std::vector<uint8_t> stream(
+            s.notifier().rdsSync().heldBytes(),
+            s.notifier().rdsSync().heldBytes() + s.notifier().rdsSync().held());
         stream.insert(stream.end(), data.begin(), data.end());
-        const int32_t heldBefore = s.rdsHeld;
-        const int32_t capacityBefore = s.rdsCapacity;
+        const int32_t heldBefore = s.notifier().rdsSync().held();
+        const int32_t capacityBefore = s.notifier().rdsSync().capacity();
 
         const StackRecord r =
             rdsRecord(count == 0 ? nullptr : data.data(), static_cast<uint16_t>(count));
@@ -104,7 +106,8 @@ class Run {
         const bool needsGrowth =
             static_cast<size_t>(heldBefore) + count > static_cast<size_t>(capacityBefore);
         if (needsGrowth && !allocationsMayFail_ &&
-            static_cast<size_t>(s.rdsCapacity) < static_cast<size_t>(heldBefore) + count)
+            static_cast<size_t>(s.notifier().rdsSync().capacity()) <
+                static_cast<size_t>(heldBefore) + count)
             __builtin_trap();
 
         FmNotification *record = nullptr;
@@ -115,8 +118,8 @@ class Run {
         if (record->kind != FmNotifyRdsGroups) __builtin_trap();
         checkGroupsInStream(stream, *record);
         // Locked onto a PI, the synchroniser follows the last group's block A.
-        if (s.rdsPi != selvor::kRdsNotSynchronised &&
-            s.rdsPi != record->groups[record->groupCount - 1].blockA)
+        if (s.notifier().rdsSync().pi() != selvor::kRdsNotSynchronised &&
+            s.notifier().rdsSync().pi() != record->groups[record->groupCount - 1].blockA)
             __builtin_trap();
         // One chunk, one batch.
         FmNotification *next = nullptr;
@@ -128,7 +131,9 @@ class Run {
         const StackRecord r = frequencyRecord(FMS_EVENT_FREQUENCY, kHz);
         selvor::onStackEvent(r.bytes);
         const selvor::FmSession &s = fs_.session();
-        if (s.rdsHeld != 0 || s.rdsPi != selvor::kRdsNotSynchronised) __builtin_trap();
+        if (s.notifier().rdsSync().held() != 0 ||
+            s.notifier().rdsSync().pi() != selvor::kRdsNotSynchronised)
+            __builtin_trap();
         FmNotification *record = nullptr;
         do {
             if (FMGetNotification(fs_.handle(), &record) != FM_ERROR_SUCCESS) __builtin_trap();
@@ -143,8 +148,10 @@ class Run {
   private:
     void checkHeld() const {
         const selvor::FmSession &s = fs_.session();
-        if (s.rdsBuffer == nullptr || s.rdsHeld < 0 || s.rdsHeld > kMaxHeldBytes ||
-            s.rdsHeld > s.rdsCapacity || s.rdsCapacity < selvor::kRdsInitialCapacity)
+        if (s.notifier().rdsSync().heldBytes() == nullptr || s.notifier().rdsSync().held() < 0 ||
+            s.notifier().rdsSync().held() > kMaxHeldBytes ||
+            s.notifier().rdsSync().held() > s.notifier().rdsSync().capacity() ||
+            s.notifier().rdsSync().capacity() < selvor::kRdsInitialCapacity)
             __builtin_trap();
     }
 

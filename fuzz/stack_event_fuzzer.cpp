@@ -122,7 +122,7 @@ class Run {
                 if (FMRegisterEvent(h(), (in_.byte() & 1) != 0 ? client().event : nullptr) !=
                     FM_ERROR_SUCCESS)
                     __builtin_trap();
-                eventRegistered_ = fs_.session().notifyEvent.load() != nullptr;
+                eventRegistered_ = fs_.session().notifier().event() != nullptr;
                 break;
             case kOpRegisterWindow: {
                 const bool on = (in_.byte() & 1) != 0;
@@ -271,13 +271,15 @@ class Run {
         const uint8_t *bytes = in_.bytes(in_.word(), &count);
         std::vector<uint8_t> chunk(bytes, bytes + count);
         selvor::FmSession &s = fs_.session();
-        const size_t queuedBefore = s.notifyQueue.size();
-        const int32_t heldBefore = s.rdsHeld;
+        const size_t queuedBefore = s.notifier().queued();
+        const int32_t heldBefore = s.notifier().rdsSync().held();
         deliver(rdsRecord(count == 0 ? nullptr : chunk.data(), static_cast<uint16_t>(count)));
         if (!clientRegistered()) {
             // Dropped before the synchroniser sees it.
-            if (s.notifyQueue.size() != queuedBefore || s.rdsHeld != heldBefore) __builtin_trap();
-        } else if (s.notifyQueue.size() > queuedBefore + 1) {
+            if (s.notifier().queued() != queuedBefore ||
+                s.notifier().rdsSync().held() != heldBefore)
+                __builtin_trap();
+        } else if (s.notifier().queued() > queuedBefore + 1) {
             __builtin_trap();
         }
     }
@@ -287,14 +289,16 @@ class Run {
         deliver(r);
         selvor::FmSession &s = fs_.session();
         // The station's RDS bytes go, and the frequency is kept whether or not a client listens.
-        if (s.rdsHeld != 0 || s.rdsPi != selvor::kRdsNotSynchronised) __builtin_trap();
+        if (s.notifier().rdsSync().held() != 0 ||
+            s.notifier().rdsSync().pi() != selvor::kRdsNotSynchronised)
+            __builtin_trap();
         if (fs_.settings().frequency.load() != kHz) __builtin_trap();
         if (!clientRegistered()) return;
         // The queue holds the new frequency alone (nothing when its record could not be made).
-        const size_t queued = s.notifyQueue.size();
+        const size_t queued = s.notifier().queued();
         if (queued > 1 || (queued == 0 && !allocationsMayFail_)) __builtin_trap();
         if (queued == 1) {
-            const FmNotification *front = s.notifyQueue.front();
+            const FmNotification *front = s.notifier().front();
             const uint32_t reason =
                 type == FMS_EVENT_FREQUENCY ? FM_REASON_TUNED : FM_REASON_STACK_REPORT;
             if (front->kind != FmNotifyFrequency || front->frequency != kHz ||
@@ -342,7 +346,7 @@ class Run {
         const uint32_t value = in_.dword();
         const StackScript s = script();
         const bool powered = selvor::library().poweredOn.load() != 0;
-        std::atomic<uint32_t> *field = recordedField(*fs_.session().settings, property);
+        std::atomic<uint32_t> *field = recordedField(fs_.session().settings(), property);
         const uint32_t before = field != nullptr ? field->load() : 0;
         const uint32_t r = FMSetProp(h(), property, value);
         switch (property) {
@@ -410,7 +414,7 @@ class Run {
             if (r != (accepted(s.result) ? FM_ERROR_SUCCESS : FM_ERROR_INVALID_PARAMETER))
                 __builtin_trap();
             if (r == FM_ERROR_SUCCESS && value != s.value) __builtin_trap();
-        } else if (recordedField(*fs_.session().settings, property) == nullptr) {
+        } else if (recordedField(fs_.session().settings(), property) == nullptr) {
             if (r != FM_ERROR_NOT_SUPPORTED) __builtin_trap();
         } else if (r != FM_ERROR_SUCCESS) {
             __builtin_trap();
@@ -466,8 +470,11 @@ class Run {
 
     void checkSynchroniser() {
         const selvor::FmSession &s = fs_.session();
-        if (s.rdsBuffer == nullptr || s.rdsCapacity < selvor::kRdsInitialCapacity) __builtin_trap();
-        if (s.rdsHeld < 0 || s.rdsHeld > kMaxHeldBytes || s.rdsHeld > s.rdsCapacity)
+        if (s.notifier().rdsSync().heldBytes() == nullptr ||
+            s.notifier().rdsSync().capacity() < selvor::kRdsInitialCapacity)
+            __builtin_trap();
+        if (s.notifier().rdsSync().held() < 0 || s.notifier().rdsSync().held() > kMaxHeldBytes ||
+            s.notifier().rdsSync().held() > s.notifier().rdsSync().capacity())
             __builtin_trap();
     }
 

@@ -1,19 +1,20 @@
-// feedRdsBytes on clean, partly errored and garbage streams in chunks of several sizes;
-// onRdsData per chunk with its record and signal; memcpy of the same chunks as the floor.
+// RdsBlockSync::feed on clean, partly errored and garbage streams in chunks of several sizes;
+// the notifier's onRdsData per chunk with its record and signal; memcpy of the same chunks as
+// the floor.
 #include <benchmark/benchmark.h>
 #include <fms_api.h>
 
 #include <allocation.hpp>
 #include <cstring>
 #include <library_state.hpp>
+#include <notifier.hpp>
 #include <random>
-#include <session.hpp>
+#include <rds_sync.hpp>
 #include <test_hooks.hpp>
 #include <vector>
 
 namespace {
 
-using selvor::FmSession;
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kStreamBytes = FMS_RDS_BYTES_PER_GROUP * 16384;  // 192 KiB of groups
@@ -58,14 +59,14 @@ const Bytes &stream(Kind kind) {
 void feedBench(benchmark::State &state, Kind kind) {
     const Bytes &bytes = stream(kind);
     const size_t chunk = static_cast<size_t>(state.range(0));
-    FmSession session(nullptr, &selvor::library().settings);
+    selvor::RdsBlockSync sync;
     // Room for the most that one call can yield, as the RDS-data handler sizes it.
     std::vector<RdsGroupRecord> out((chunk + 64) / FMS_RDS_BYTES_PER_GROUP + 1);
     int64_t groups = 0;
     const int64_t allocationsBefore = selvor::allocation_hooks::liveAllocations();
     for (auto _ : state) {
         for (size_t at = 0; at + chunk <= bytes.size(); at += chunk) {
-            groups += session.feedRdsBytes(bytes.data() + at, static_cast<int>(chunk), out.data());
+            groups += sync.feed(bytes.data() + at, static_cast<int>(chunk), out.data());
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -110,9 +111,9 @@ void BM_Memcpy(benchmark::State &state) {
 void BM_OnRdsData(benchmark::State &state) {
     const Bytes &bytes = stream(Kind::Clean);
     const size_t chunk = static_cast<size_t>(state.range(0));
-    FmSession session(nullptr, &selvor::library().settings);
+    selvor::Notifier notifier(nullptr, &selvor::library().settings.frequency);
     platform::Event event;
-    session.notifyEvent.store(event.get());
+    notifier.registerEvent(event.get());
     FmStackRdsEvent record{};
     record.type = FMS_EVENT_RDS_DATA;
     record.count = static_cast<uint16_t>(chunk);
@@ -125,7 +126,7 @@ void BM_OnRdsData(benchmark::State &state) {
         at += chunk;
         tick += selvor::kNotificationMaxAgeMs + 1;
         platform::hooks::setTickCount(tick);
-        session.onRdsData(payload);
+        notifier.onRdsData(payload);
     }
     platform::hooks::useRealTickCount();
     platform::waitEvent(event.get(), 0);

@@ -55,17 +55,12 @@ class NotificationQueueTest : public OpenSessionTest {
     // Feeds a chunk of `groups` whole groups with the synchroniser locked to the station, so
     // that every one of them comes out at once.
     void deliverGroups(int groups, uint16_t first = 1) {
-        {
-            platform::ScopedLock guard(session->notifyLock);
-            session->rdsPi = kPi;
-        }
+        session->notifier().lockRdsTo(kPi);
         deliver(stationGroups(kPi, groups, first));
     }
 
-    size_t queued() {
-        platform::ScopedLock guard(session->notifyLock);
-        return session->notifyQueue.size();
-    }
+    size_t queued() const { return session->notifier().queued(); }
+    const RdsBlockSync &rds() const { return session->notifier().rdsSync(); }
 
     PlatformEvent event;
     PlatformWindow window;
@@ -79,7 +74,7 @@ TEST_F(NotificationQueueTest, EmptyQueueHandsOutNullAndFreesThePreviousRecord) {
     const int64_t withRecord = allocation_hooks::liveAllocations();
     EXPECT_EQ(fetch(), nullptr);
     EXPECT_EQ(allocation_hooks::liveAllocations(), withRecord - 2) << "record and group array";
-    EXPECT_EQ(session->handedOut, nullptr);
+    EXPECT_EQ(session->notifier().handedOut(), nullptr);
 }
 
 TEST_F(NotificationQueueTest, RecordsComeOutOldestFirstAndLiveUntilTheNextFetch) {
@@ -149,13 +144,13 @@ TEST_F(NotificationQueueTest, WhatMakesNoRecordSignalsNothing) {
         EXPECT_EQ(deliver(c.chunk), 0u);
         EXPECT_EQ(queued(), 0u);
         EXPECT_EQ(event.timesSet(), 0u);
-        EXPECT_EQ(session->rdsHeld, c.heldAfter);
+        EXPECT_EQ(rds().held(), c.heldAfter);
     }
 }
 
 TEST_F(NotificationQueueTest, NobodyRegisteredMeansNothingIsMadeOrBuffered) {
     deliver(stationGroups(kPi, 5));
-    EXPECT_EQ(session->rdsHeld, 0) << "the chunk never reached the synchroniser";
+    EXPECT_EQ(rds().held(), 0) << "the chunk never reached the synchroniser";
     EXPECT_EQ(fetch(), nullptr);
 
     // Registration and a stop: after FMRegisterEvent(0), with no window, data is discarded.
@@ -181,8 +176,8 @@ TEST_F(NotificationQueueTest, FrequencyChangeLeavesOnlyTheNewRecord) {
     session->publishFrequencyChange(95500, FM_REASON_STACK_REPORT);
     EXPECT_EQ(queued(), 1u);
     EXPECT_EQ(library().settings.frequency.load(), 95500u);
-    EXPECT_EQ(session->rdsHeld, 0);
-    EXPECT_EQ(session->rdsPi, kRdsNotSynchronised);
+    EXPECT_EQ(rds().held(), 0);
+    EXPECT_EQ(rds().pi(), kRdsNotSynchronised);
     EXPECT_EQ(handed->groups[0].blockB, 1u) << "the handed-out record is still valid";
 
     FmNotification *change = fetch();
@@ -201,8 +196,8 @@ TEST_F(NotificationQueueTest, FrequencyChangeWithoutClientKeepsTheQueue) {
 
     session->publishFrequencyChange(99900, FM_REASON_TUNED);
     EXPECT_EQ(library().settings.frequency.load(), 99900u);
-    EXPECT_EQ(session->rdsHeld, 0);
-    EXPECT_EQ(session->rdsPi, kRdsNotSynchronised);
+    EXPECT_EQ(rds().held(), 0);
+    EXPECT_EQ(rds().pi(), kRdsNotSynchronised);
     ASSERT_EQ(queued(), 1u);
     EXPECT_EQ(fetch()->kind, FmNotifyRdsGroups);
 }
@@ -331,14 +326,14 @@ TEST_F(NotificationQueueTest, AllocationFailureLosesOnlyThatBatch) {
         const Bytes lock = stationGroups(kPi, 4);  // three come out, the fourth waits
         deliver(Bytes(lock.begin(), lock.begin() + 40));
         fetch();
-        const int32_t capacity = session->rdsCapacity;
+        const int32_t capacity = rds().capacity();
 
         allocation_hooks::failAfter(c.successesFirst, 1);
         deliver(c.chunk);
         allocation_hooks::reset();
         EXPECT_EQ(queued(), 0u);
         EXPECT_EQ(event.timesSet(), 1u) << "only the batch that locked";
-        EXPECT_EQ(session->rdsCapacity, capacity);
+        EXPECT_EQ(rds().capacity(), capacity);
 
         // The synchroniser is still in step with the stream.
         deliver(stationGroups(kPi, 1, 30));
@@ -373,21 +368,15 @@ TEST_F(NotificationQueueTest, BadHandleOrRecordAddressChangesNothing) {
         EXPECT_EQ(record, reinterpret_cast<FmNotification *>(0x1));
     }
     EXPECT_EQ(FMGetNotification(handle(), nullptr), FM_ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(session->notifyWindow.load(), nullptr);
-    EXPECT_EQ(session->notifyEvent.load(), event.handle);
+    EXPECT_EQ(session->notifier().window(), nullptr);
+    EXPECT_EQ(session->notifier().event(), event.handle);
     EXPECT_EQ(queued(), 1u);
-    EXPECT_EQ(stale.notifyEvent.load(), nullptr);
+    EXPECT_EQ(stale.notifier().event(), nullptr);
 }
 
 // Whether the record waits among the retired ones, kept for a window that may still read it.
-bool isRetired(FmSession &session, const FmNotification *record) {
-    platform::ScopedLock guard(session.notifyLock);
-    FmNotification *front = session.retiredNotifications.front();
-    for (QueuedNotification *q = front == nullptr ? nullptr : &queuedOf(front); q != nullptr;
-         q = q->next) {
-        if (&q->record == record) return true;
-    }
-    return false;
+bool isRetired(const FmSession &session, const FmNotification *record) {
+    return session.notifier().isRetired(record);
 }
 
 TEST_F(NotificationQueueTest, APostedRecordIsFreed120000MsAfterItLeftTheQueueOrTheClient) {
@@ -413,7 +402,7 @@ TEST_F(NotificationQueueTest, APostedRecordIsFreed120000MsAfterItLeftTheQueueOrT
         SCOPED_TRACE(c.name);
         platform::hooks::setTickCount(kLeft - 120001);
         deliverGroups(2);
-        FmNotification *posted = session->notifyQueue.front();
+        FmNotification *posted = session->notifier().front();
         ASSERT_NE(posted, nullptr);
         platform::hooks::setTickCount(kLeft);
         c.leave();
@@ -440,7 +429,7 @@ TEST_F(NotificationQueueTest, ARecordNoWindowWasToldOfIsFreedAtOnce) {
     const int64_t withRecord = allocation_hooks::liveAllocations();
     EXPECT_EQ(fetch(), nullptr);
     EXPECT_EQ(allocation_hooks::liveAllocations(), withRecord - 2);
-    EXPECT_TRUE(session->retiredNotifications.empty());
+    EXPECT_EQ(session->notifier().retiredCount(), 0u);
 }
 
 TEST_F(NotificationQueueTest, MemoryStaysBoundedWhileAWindowIsRegistered) {
@@ -481,7 +470,7 @@ TEST_F(NotificationQueueTest, MemoryStaysBoundedWhileAWindowIsRegistered) {
             PlatformMessage message{};
             PlatformGetMessage(window.handle, &message, 0);
         }
-        session->tearDownNotifications();
+        session->notifier().tearDown();
     }
 }
 
@@ -494,11 +483,11 @@ TEST_F(NotificationQueueTest, TeardownFreesTheQueueAndTheHandedOutRecord) {
     deliverGroups(1, 10);
     session->publishFrequencyChange(88000, FM_REASON_TUNED);
     deliverGroups(2, 20);
-    ASSERT_FALSE(session->retiredNotifications.empty());
-    session->tearDownNotifications();
-    EXPECT_EQ(session->handedOut, nullptr);
+    ASSERT_NE(session->notifier().retiredCount(), 0u);
+    session->notifier().tearDown();
+    EXPECT_EQ(session->notifier().handedOut(), nullptr);
     EXPECT_EQ(queued(), 0u);
-    EXPECT_TRUE(session->retiredNotifications.empty());
+    EXPECT_EQ(session->notifier().retiredCount(), 0u);
     // The fixture checks that nothing is left allocated once the session is gone.
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <library_state.hpp>
+#include <rds_sync.hpp>
 #include <session.hpp>
 #include <test_hooks.hpp>
 #include <vector>
@@ -66,12 +67,11 @@ inline Group groupOf(const RdsGroupRecord &r) {
     return Group{r.blockA, r.blockB, r.blockC, r.blockD, r.errorFlags};
 }
 
-// Feeds one chunk through feedRdsBytes with an output array sized as the caller must.
-inline std::vector<Group> feed(FmSession &session, const Bytes &chunk) {
-    const size_t room =
-        static_cast<size_t>(session.rdsHeld + chunk.size()) / FMS_RDS_BYTES_PER_GROUP;
+// Feeds one chunk through RdsBlockSync::feed with an output array sized as the caller must.
+inline std::vector<Group> feed(RdsBlockSync &sync, const Bytes &chunk) {
+    const size_t room = static_cast<size_t>(sync.held() + chunk.size()) / FMS_RDS_BYTES_PER_GROUP;
     std::vector<RdsGroupRecord> out(room == 0 ? 1 : room);
-    const int n = session.feedRdsBytes(chunk.data(), static_cast<int>(chunk.size()), out.data());
+    const int n = sync.feed(chunk.data(), static_cast<int>(chunk.size()), out.data());
     EXPECT_LE(static_cast<size_t>(n), room);
     std::vector<Group> groups;
     for (int i = 0; i < n; ++i) {
@@ -81,8 +81,8 @@ inline std::vector<Group> feed(FmSession &session, const Bytes &chunk) {
     return groups;
 }
 
-inline Bytes heldBytes(const FmSession &session) {
-    return Bytes(session.rdsBuffer, session.rdsBuffer + session.rdsHeld);
+inline Bytes heldBytes(const RdsBlockSync &sync) {
+    return Bytes(sync.heldBytes(), sync.heldBytes() + sync.held());
 }
 
 // The stack's RDS-data event for a chunk; payload() is what onRdsData receives.

@@ -171,7 +171,7 @@ TEST(RdsSyncReferenceTest, RandomStreamsMatchTheModel) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         StreamMaker maker(seed);
         const Bytes stream = maker.make(150 + maker.pick(150));
-        FmSession session(nullptr, &library().settings);
+        RdsBlockSync sync;
         ReferenceSynchroniser model;
         size_t at = 0;
         while (at < stream.size()) {
@@ -182,15 +182,15 @@ TEST(RdsSyncReferenceTest, RandomStreamsMatchTheModel) {
                               stream.begin() + static_cast<ptrdiff_t>(at + n));
             at += n;
             if (maker.pick(50) == 0) {
-                session.resetRdsSync();
+                sync.reset();
                 model.reset();
             }
-            const auto got = feed(session, chunk);
+            const auto got = feed(sync, chunk);
             const auto expected = model.feed(chunk);
             ASSERT_EQ(got, expected) << "at stream byte " << at;
-            ASSERT_EQ(heldBytes(session), model.held) << "at stream byte " << at;
-            ASSERT_EQ(session.rdsPi, model.pi) << "at stream byte " << at;
-            ASSERT_EQ(static_cast<size_t>(session.rdsCapacity), model.capacity);
+            ASSERT_EQ(heldBytes(sync), model.held) << "at stream byte " << at;
+            ASSERT_EQ(sync.pi(), model.pi) << "at stream byte " << at;
+            ASSERT_EQ(static_cast<size_t>(sync.capacity()), model.capacity);
             totalGroups += got.size();
         }
     }

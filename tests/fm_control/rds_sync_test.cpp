@@ -18,7 +18,7 @@ class RdsSyncTest : public ::testing::Test {
   protected:
     void SetUp() override { allocation_hooks::reset(); }
     void TearDown() override { allocation_hooks::reset(); }
-    FmSession session{nullptr, &library().settings};
+    RdsBlockSync sync;
 };
 
 Bytes withStatus(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
@@ -55,7 +55,7 @@ TEST_F(RdsSyncTest, StatusBytesDecideAcceptanceAndErrorFlags) {
         SCOPED_TRACE(c.name);
         const Bytes g = withStatus(c.status[0], c.status[1], c.status[2], c.status[3]);
         uint32_t flags = 0xDEADBEEF;
-        EXPECT_EQ(session.checkGroupStatus(g.data(), &flags), c.accepted);
+        EXPECT_EQ(RdsBlockSync::checkGroupStatus(g.data(), &flags), c.accepted);
         EXPECT_EQ(flags, c.accepted ? c.flags : 0xDEADBEEF) << "a rejection leaves flags alone";
     }
 }
@@ -63,7 +63,7 @@ TEST_F(RdsSyncTest, StatusBytesDecideAcceptanceAndErrorFlags) {
 TEST_F(RdsSyncTest, BlockBytesAreBigEndian) {
     const Bytes stream = streamOf(
         {{0x1234, 0xABCD, 0x00FF, 0xFF00}, {0x1234, 0x0102, 0x0304, 0x0506}, {0x1234, 0, 0, 0}});
-    const auto groups = feed(session, stream);
+    const auto groups = feed(sync, stream);
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0], (Group{0x1234, 0xABCD, 0x00FF, 0xFF00}));
     EXPECT_EQ(groups[1], (Group{0x1234, 0x0102, 0x0304, 0x0506}));
@@ -72,11 +72,11 @@ TEST_F(RdsSyncTest, BlockBytesAreBigEndian) {
 TEST_F(RdsSyncTest, SameBlockAComparesWithTheNextGroup) {
     const Bytes same = concat({stationGroups(kPi, 1), Bytes{0x12, 0x34}});
     const Bytes differs = concat({stationGroups(kPi, 1), Bytes{0x12, 0x35}});
-    EXPECT_TRUE(session.sameBlockA(same.data()));
-    EXPECT_FALSE(session.sameBlockA(differs.data()));
+    EXPECT_TRUE(RdsBlockSync::sameBlockA(same.data()));
+    EXPECT_FALSE(RdsBlockSync::sameBlockA(differs.data()));
 }
 
-// One case: chunks fed in order to a new session, and what comes out of each.
+// One case: chunks fed in order to a new synchroniser, and what comes out of each.
 struct StreamCase {
     const char *name;
     std::vector<Bytes> chunks;
@@ -181,67 +181,67 @@ std::vector<StreamCase> streamCases() {
 TEST_F(RdsSyncTest, StreamEdgeCases) {
     for (const StreamCase &c : streamCases()) {
         SCOPED_TRACE(c.name);
-        FmSession fresh(nullptr, &library().settings);
+        RdsBlockSync fresh;
         for (size_t i = 0; i < c.chunks.size(); ++i) {
             SCOPED_TRACE("chunk " + std::to_string(i));
             EXPECT_EQ(feed(fresh, c.chunks[i]), c.groups[i]);
             EXPECT_EQ(heldBytes(fresh), c.held[i]);
-            EXPECT_EQ(fresh.rdsPi, c.pi[i]);
-            EXPECT_EQ(fresh.rdsCapacity, kRdsInitialCapacity);
+            EXPECT_EQ(fresh.pi(), c.pi[i]);
+            EXPECT_EQ(fresh.capacity(), kRdsInitialCapacity);
         }
     }
 }
 
 TEST_F(RdsSyncTest, ChunkThatDoesNotFitGrowsTheBufferByExactlyWhatItNeeds) {
     const Bytes first = stationGroups(kPi, 3);
-    ASSERT_EQ(feed(session, slice(first, 0, 30)).size(), 2u);
-    ASSERT_EQ(session.rdsHeld, 6);
+    ASSERT_EQ(feed(sync, slice(first, 0, 30)).size(), 2u);
+    ASSERT_EQ(sync.held(), 6);
     // The rest of the third group, then 2040 more bytes of groups: 6 + 2046 > 2048.
     const Bytes rest = concat({slice(first, 30, 36), stationGroups(kPi, 170, 4)});
     ASSERT_EQ(rest.size(), 2046u);
-    const auto groups = feed(session, rest);
-    EXPECT_EQ(session.rdsCapacity, 6 + 2046 + 16);
+    const auto groups = feed(sync, rest);
+    EXPECT_EQ(sync.capacity(), 6 + 2046 + 16);
     ASSERT_EQ(groups.size(), 171u);
     EXPECT_EQ(groups.front(), numbered(kPi, 3)) << "the held bytes stayed in front";
     EXPECT_EQ(groups.back(), numbered(kPi, 173));
     // It never shrinks; a chunk that fits does not grow it again.
-    feed(session, stationGroups(kPi, 10, 200));
-    EXPECT_EQ(session.rdsCapacity, 6 + 2046 + 16);
+    feed(sync, stationGroups(kPi, 10, 200));
+    EXPECT_EQ(sync.capacity(), 6 + 2046 + 16);
 }
 
 TEST_F(RdsSyncTest, GrowthFailureDropsTheChunkAndKeepsTheState) {
     const Bytes first = stationGroups(kPi, 3);
-    ASSERT_EQ(feed(session, slice(first, 0, 30)).size(), 2u);
-    const Bytes before = heldBytes(session);
-    const uint32_t pi = session.rdsPi;
-    const uint8_t *buffer = session.rdsBuffer;
+    ASSERT_EQ(feed(sync, slice(first, 0, 30)).size(), 2u);
+    const Bytes before = heldBytes(sync);
+    const uint32_t pi = sync.pi();
+    const uint8_t *buffer = sync.heldBytes();
 
     allocation_hooks::failAfter(0, 1);
-    EXPECT_TRUE(feed(session, stationGroups(kPi, 200, 50)).empty());
-    EXPECT_EQ(heldBytes(session), before);
-    EXPECT_EQ(session.rdsPi, pi);
-    EXPECT_EQ(session.rdsCapacity, kRdsInitialCapacity);
-    EXPECT_EQ(session.rdsBuffer, buffer);
+    EXPECT_TRUE(feed(sync, stationGroups(kPi, 200, 50)).empty());
+    EXPECT_EQ(heldBytes(sync), before);
+    EXPECT_EQ(sync.pi(), pi);
+    EXPECT_EQ(sync.capacity(), kRdsInitialCapacity);
+    EXPECT_EQ(sync.heldBytes(), buffer);
 
     // The stream goes on where it was: the held 6 bytes complete with the next chunk.
-    EXPECT_EQ(feed(session, slice(first, 30, 36)), std::vector<Group>{numbered(kPi, 3)});
+    EXPECT_EQ(feed(sync, slice(first, 30, 36)), std::vector<Group>{numbered(kPi, 3)});
 }
 
 TEST_F(RdsSyncTest, ResetForgetsHeldBytesAndTheLock) {
     const Bytes first = stationGroups(kPi, 3);
-    ASSERT_EQ(feed(session, slice(first, 0, 30)).size(), 2u);
-    session.resetRdsSync();
-    EXPECT_EQ(session.rdsHeld, 0);
-    EXPECT_EQ(session.rdsPi, kRdsNotSynchronised);
+    ASSERT_EQ(feed(sync, slice(first, 0, 30)).size(), 2u);
+    sync.reset();
+    EXPECT_EQ(sync.held(), 0);
+    EXPECT_EQ(sync.pi(), kRdsNotSynchronised);
     // The rest of the old group is now garbage, and 24 bytes of a new station are too few.
-    EXPECT_TRUE(feed(session, concat({slice(first, 30, 36), stationGroups(kOtherPi, 2)})).empty());
+    EXPECT_TRUE(feed(sync, concat({slice(first, 30, 36), stationGroups(kOtherPi, 2)})).empty());
 }
 
 TEST_F(RdsSyncTest, EveryChunkingOfAStreamYieldsTheSameGroups) {
     const Bytes stream = concat({garbage(7, 9), stationGroups(kPi, 40)});
     for (size_t chunk : {1u, 2u, 11u, 12u, 13u, 25u, 26u, 27u, 100u, 600u}) {
         SCOPED_TRACE("chunk " + std::to_string(chunk));
-        FmSession fresh(nullptr, &library().settings);
+        RdsBlockSync fresh;
         std::vector<Group> all;
         for (size_t at = 0; at < stream.size(); at += chunk) {
             const auto got = feed(fresh, slice(stream, at, std::min(stream.size(), at + chunk)));
@@ -279,7 +279,7 @@ TEST_F(RdsSyncTest, RealCapturesComeBackGroupForGroup) {
             appendGroup(stream, sent.back());
         }
         if (sent.size() < 3 || pi == 0xFFFF) continue;
-        FmSession fresh(nullptr, &library().settings);
+        RdsBlockSync fresh;
         std::vector<Group> got;
         for (size_t at = 0, n = 1; at < stream.size(); at += n, n = n % 97 + 5) {
             const auto part = feed(fresh, slice(stream, at, std::min(stream.size(), at + n)));

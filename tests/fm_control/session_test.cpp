@@ -26,21 +26,21 @@ TEST_F(SessionTest, StartsSearchingWithAnEmptyQueueAndNothingRegistered) {
     FmSession *session = new (std::nothrow) FmSession(nullptr, &library().settings);
     ASSERT_NE(session, nullptr);
     EXPECT_TRUE(session->usable());
-    EXPECT_EQ(session->rdsHeld, 0);
-    EXPECT_EQ(session->rdsCapacity, 2048);
-    EXPECT_EQ(session->rdsPi, 0xFFFFu);
-    EXPECT_EQ(session->reportNextTune.load(), 1);
-    EXPECT_EQ(session->stackBand.load(), 0);
-    EXPECT_EQ(session->notifyWindow.load(), nullptr);
-    EXPECT_EQ(session->notifyMessage.load(), 0u);
-    EXPECT_EQ(session->notifyEvent.load(), nullptr);
-    EXPECT_TRUE(session->notifyQueue.empty());
-    EXPECT_EQ(session->handedOut, nullptr);
-    EXPECT_TRUE(session->retiredNotifications.empty());
-    EXPECT_EQ(session->settings, &library().settings);
-    EXPECT_EQ(session->stackModule, nullptr);
-    // The completion event exists and is not signalled.
-    EXPECT_EQ(platform::waitEvent(session->completionEvent, 0), platform::kWaitTimeout);
+    const Notifier &notifier = session->notifier();
+    EXPECT_EQ(notifier.rdsSync().held(), 0);
+    EXPECT_EQ(notifier.rdsSync().capacity(), 2048);
+    EXPECT_EQ(notifier.rdsSync().pi(), 0xFFFFu);
+    EXPECT_EQ(session->stackBand(), 0);
+    EXPECT_EQ(notifier.window(), nullptr);
+    EXPECT_EQ(notifier.message(), 0u);
+    EXPECT_EQ(notifier.event(), nullptr);
+    EXPECT_EQ(notifier.queued(), 0u);
+    EXPECT_EQ(notifier.handedOut(), nullptr);
+    EXPECT_EQ(notifier.retiredCount(), 0u);
+    EXPECT_EQ(&session->settings(), &library().settings);
+    EXPECT_EQ(session->stackModule(), nullptr);
+    // The first tune report is published: no tune of the library's own is pending.
+    EXPECT_TRUE(session->takeTuneReport());
     delete session;
 }
 
@@ -59,12 +59,13 @@ TEST_F(SessionTest, MemoryShortageGivesNoSessionOrAnUnusableOne) {
         ASSERT_EQ(session != nullptr, c.made);
         if (session == nullptr) continue;
         EXPECT_FALSE(session->usable());
-        EXPECT_EQ(session->rdsCapacity, 0);
+        EXPECT_EQ(session->notifier().rdsSync().capacity(), 0);
         // Such a session takes RDS data without harm; it is destroyed cleanly.
-        session->notifyEvent.store(session->completionEvent);
+        platform::Event event;
+        session->registerEvent(event.get());
         const Bytes chunk = stationGroups(0x1234, 3);
         session->onRdsData(RdsEvent(chunk).payload());
-        EXPECT_TRUE(session->notifyQueue.empty());
+        EXPECT_EQ(session->notifier().queued(), 0u);
         delete session;
     }
 }
@@ -81,7 +82,7 @@ TEST_F(SessionTest, DestructionFreesEveryRecordAndLeavesTheActiveSessionOfOthers
         ASSERT_NE(session, nullptr);
         library().activeSession.store(c.active ? session : &other);
         platform::Event event;
-        session->notifyEvent.store(event.get());
+        session->registerEvent(event.get());
         session->onRdsData(RdsEvent(stationGroups(0x1234, 3)).payload());
         FmNotification *record = nullptr;
         session->takeNotification(&record);
