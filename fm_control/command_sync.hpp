@@ -62,13 +62,22 @@ class CommandSync {
 
     // Client thread: arms the wait for command, calls send() (which returns the stack's result
     // of the request) and waits in the given form for the report that answers this request.
-    // A refused request returns at once. *report (when not null) holds the report when the
-    // outcome is Answered.
+    // A refused request returns at once; an exception from send() cancels the wait and goes
+    // on to the caller. *report (when not null) holds the report when the outcome is Answered.
     template <typename Send>
     RequestOutcome request(CompletionForm form, uint8_t command, Send &&send,
                            CommandReport *report = nullptr) {
         arm(form, command);
-        if (!stackAccepted(send())) {
+        bool accepted = false;
+        try {
+            accepted = stackAccepted(send());
+        } catch (...) {
+            // A stack that throws answers nothing either: the next request must not wait for
+            // this one's report.
+            cancel(command);
+            throw;
+        }
+        if (!accepted) {
             cancel(command);
             return RequestOutcome::Refused;
         }

@@ -2,6 +2,8 @@
 // unloaded.
 #include <selvor.h>
 
+#include <export_guard.hpp>
+#include <memory>
 #include <new>
 #include <platform.hpp>
 #include <process_end.hpp>
@@ -43,7 +45,15 @@ uint32_t bindStack(FmSession &session) {
     }
     LibraryState &lib = library();
     lib.stackHandle = 0;
-    const uint32_t created = session.createStackSession(onStackEvent, &lib.stackHandle);
+    uint32_t created = 0;
+    try {
+        created = session.createStackSession(onStackEvent, &lib.stackHandle);
+    } catch (...) {
+        // A stack that throws from FM_Create is released as one that refuses it.
+        lib.stackHandle = 0;
+        session.entries().FM_Deinit();
+        throw;
+    }
     if (created == 0 && lib.stackHandle != 0) return 0;
     // A refused create leaves no handle behind for a later open to mistake for its own.
     lib.stackHandle = 0;
@@ -158,68 +168,66 @@ extern "C" {
 
 SELVOR_API FmHandle FMOpen(uint32_t deviceIndex) {
     using namespace selvor;
-    try {
-        if (deviceIndex != kDeviceIndex) return failOpen(FM_ERROR_INVALID_PARAMETER);
-        LibraryState &lib = library();
-        if (lib.openHandle.load() != nullptr) return failOpen(FM_ERROR_ALREADY_ATTACHED);
-        platform::ModuleHandle module = platform::loadLibrary(kStackModuleName);
-        if (module == nullptr) {
-            clientDebugText(u"Failed to load FMS_API.dll\r\n");
-            return failOpen(FM_ERROR_OPEN_FAILED);
-        }
-        FmSession *session = new (std::nothrow) FmSession(module, &lib.settings);
-        if (session == nullptr) {
-            platform::freeLibrary(module);
-            return failOpen(FM_ERROR_NOT_ENOUGH_MEMORY);
-        }
-        if (!session->usable()) {
-            delete session;  // releases the module
-            return failOpen(FM_ERROR_NOT_ENOUGH_MEMORY);
-        }
-        if (const uint32_t error = bindStack(*session); error != 0) {
-            delete session;
-            return failOpen(error);
-        }
-        // A "power off" report of the previous session may have come after it ended and
-        // gone nowhere: what the receiver does now is learnt from this session's reports.
-        lib.poweredOn.store(0);
-        lib.activeSession.store(session);
-        lib.openHandle.store(session);
-        return session;
-    } catch (...) {
-        return failOpen(FM_ERROR_GEN_FAILURE);
-    }
+    // The session is owned here until it is handed out, so that an exception from the stack
+    // during the open releases it and its module as a refusal would.
+    std::unique_ptr<FmSession> session;
+    return fmexport::guarded([] { return failOpen(FM_ERROR_GEN_FAILURE); },
+                             [&]() -> FmHandle {
+                                 if (deviceIndex != kDeviceIndex)
+                                     return failOpen(FM_ERROR_INVALID_PARAMETER);
+                                 LibraryState &lib = library();
+                                 if (lib.openHandle.load() != nullptr)
+                                     return failOpen(FM_ERROR_ALREADY_ATTACHED);
+                                 platform::ModuleHandle module =
+                                     platform::loadLibrary(kStackModuleName);
+                                 if (module == nullptr) {
+                                     clientDebugText(u"Failed to load FMS_API.dll\r\n");
+                                     return failOpen(FM_ERROR_OPEN_FAILED);
+                                 }
+                                 session.reset(new (std::nothrow) FmSession(module, &lib.settings));
+                                 if (!session) {
+                                     platform::freeLibrary(module);
+                                     return failOpen(FM_ERROR_NOT_ENOUGH_MEMORY);
+                                 }
+                                 // Destroying the session releases the module.
+                                 if (!session->usable())
+                                     return failOpen(FM_ERROR_NOT_ENOUGH_MEMORY);
+                                 if (const uint32_t error = bindStack(*session); error != 0)
+                                     return failOpen(error);
+                                 // A "power off" report of the previous session may have come after
+                                 // it ended and gone nowhere: what the receiver does now is learnt
+                                 // from this session's reports.
+                                 lib.poweredOn.store(0);
+                                 FmSession *opened = session.release();
+                                 lib.activeSession.store(opened);
+                                 lib.openHandle.store(opened);
+                                 return opened;
+                             });
 }
 
 SELVOR_API uint32_t FMPowerOn(FmHandle h, uint32_t on, uint32_t band) {
-    try {
+    return fmexport::guarded(FM_ERROR_GEN_FAILURE, [&]() -> uint32_t {
         selvor::FmSession *session = selvor::sessionFromHandle(h);
         if (session == nullptr) return FM_ERROR_INVALID_PARAMETER;
         return on != 0 ? selvor::powerOn(*session, band) : selvor::powerOff(*session);
-    } catch (...) {
-        return FM_ERROR_GEN_FAILURE;
-    }
+    });
 }
 
 SELVOR_API uint32_t FMSeek(FmHandle h, uint32_t seekType) {
-    try {
+    return fmexport::guarded(FM_ERROR_GEN_FAILURE, [&]() -> uint32_t {
         selvor::FmSession *session = selvor::sessionFromHandle(h);
         if (session == nullptr) return FM_ERROR_INVALID_PARAMETER;
         return selvor::seek(*session, seekType);
-    } catch (...) {
-        return FM_ERROR_GEN_FAILURE;
-    }
+    });
 }
 
 SELVOR_API uint32_t FMClose(FmHandle h) {
-    try {
+    return fmexport::guarded(FM_ERROR_GEN_FAILURE, [&]() -> uint32_t {
         selvor::FmSession *session = selvor::sessionFromHandle(h);
         if (session == nullptr) return FM_ERROR_INVALID_PARAMETER;
         selvor::close(session);
         return FM_ERROR_SUCCESS;
-    } catch (...) {
-        return FM_ERROR_GEN_FAILURE;
-    }
+    });
 }
 
 }  // extern "C"

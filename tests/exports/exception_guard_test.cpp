@@ -4,8 +4,11 @@
 // callback of tavrin.
 #include <tavrin.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "session_fixture.hpp"
 
@@ -31,6 +34,9 @@ uint32_t readStatus(FmHandle h) {
 
 const Row kRows[] = {
     {"PowerOnBand", "FM_SetBand", false, [](FmHandle h) { return FMPowerOn(h, 1, 1); },
+     FM_ERROR_GEN_FAILURE, FM_ERROR_SUCCESS},
+    // The throwing request leaves no wait armed behind it: the next power-on is answered.
+    {"PowerOnEnable", "FM_Enable", false, [](FmHandle h) { return FMPowerOn(h, 1, 0); },
      FM_ERROR_GEN_FAILURE, FM_ERROR_SUCCESS},
     {"Seek", "FM_Seek", true, [](FmHandle h) { return FMSeek(h, FM_SEEK_UP); },
      FM_ERROR_GEN_FAILURE, FM_ERROR_SUCCESS},
@@ -63,6 +69,29 @@ TEST_P(ExportGuardTest, AThrowingEntryGivesTheDocumentedFailure) {
 
 INSTANTIATE_TEST_SUITE_P(Selvor, ExportGuardTest, ::testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row> &info) { return info.param.name; });
+
+// A stack that throws while the session opens: FMOpen fails as documented, the stack is
+// released as after a refusal (FM_Deinit once FM_Init went through), and the next open works.
+TEST_F(SessionTest, AStackThrowingDuringTheOpenIsReleasedAndTheNextOpenWorks) {
+    for (const char *entry : {"FM_Init", "FM_Create"}) {
+        SCOPED_TRACE(entry);
+        fm_test_stack::throwFrom(entry);
+        EXPECT_EQ(FMOpen(0), nullptr);
+        EXPECT_EQ(PlatformGetLastError(), FM_ERROR_GEN_FAILURE);
+        const bool initDone = std::string(entry) != "FM_Init";
+        const std::vector<Call> calls = fm_test_stack::calls();
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                [](const Call &c) { return c.entry == "FM_Deinit"; }),
+                  initDone ? 1 : 0);
+        fm_test_stack::throwFrom("");
+        fm_test_stack::clearCalls();
+        open();
+        ASSERT_NE(handle_, nullptr);
+        EXPECT_EQ(FMClose(handle_), FM_ERROR_SUCCESS);
+        handle_ = nullptr;
+        fm_test_stack::clearCalls();
+    }
+}
 
 // tavrin's callback runs on the caller's thread in RdsTestCallback: what it throws is dropped
 // there, and the next callback is called as usual.
