@@ -1,6 +1,8 @@
 #include "portaudio_sink.hpp"
 
+#include <fcntl.h>
 #include <portaudio.h>
+#include <unistd.h>
 
 #include "signal_chain.hpp"
 
@@ -10,9 +12,33 @@ namespace {
 // Frames per PortAudio buffer: 20 ms.
 constexpr unsigned long kFramesPerBuffer = SignalChain::kSoundRateHz / 50;
 
+// Stderr sent to /dev/null for the scope's life. PortAudio's host APIs (ALSA, JACK) write
+// dozens of lines while they look for devices on a machine without sound; the stack reports
+// the outcome in one line of its own. Other threads' stderr is lost meanwhile too: this lasts
+// only while the device is opened, at FM_Init.
+class QuietStderr {
+  public:
+    QuietStderr() : saved_(::dup(STDERR_FILENO)) {
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr &) = delete;
+    QuietStderr &operator=(const QuietStderr &) = delete;
+
+  private:
+    const int saved_;
+};
+
 }  // namespace
 
 std::unique_ptr<PortAudioSink> PortAudioSink::open(std::string *error) {
+    const QuietStderr quiet;
     if (const PaError e = Pa_Initialize(); e != paNoError) {
         *error = std::string("PortAudio: ") + Pa_GetErrorText(e);
         return nullptr;

@@ -179,15 +179,13 @@ uint32_t SdrSession::setBand(uint8_t band) {
     std::lock_guard<std::mutex> lock(mutex_);
     FMSDR_REQUIRE_POWER();
     if (band >= fmstack::kBandCount) return FMS_INVALID_PARAMETER;
-    const uint32_t previous = band_;
+    // A band the source does not reach is taken all the same, so that a client's band across
+    // both comes up: nothing in it tunes, and a seek in it ends at once at its edge, from
+    // where selvor carries it over into the other band.
     band_ = band;
     const fmstack::BandLimits limits = this->band();
-    if (limits.low > limits.high) {
-        band_ = previous;  // the source covers none of it
-        return FMS_FAILED;
-    }
     cancelSeek();
-    if (frequency_ < limits.low || frequency_ > limits.high) {
+    if (limits.low <= limits.high && (frequency_ < limits.low || frequency_ > limits.high)) {
         frequency_ = limits.low;
         ++tuneGeneration_;
     }
@@ -210,7 +208,8 @@ uint32_t SdrSession::seek(uint32_t stop, uint32_t upward) {
     if (stop != 0) {
         if (!seeking_) return FMS_SUCCESSED;  // nothing to stop
         cancelSeek();
-        const uint32_t kHz = onRaster(seekAt_, band());
+        const fmstack::BandLimits limits = band();
+        const uint32_t kHz = limits.low <= limits.high ? onRaster(seekAt_, limits) : frequency_;
         frequency_ = kHz;
         ++tuneGeneration_;
         post([this, kHz] { answer(FMS_CMD_SEEK, FMS_SEEK_STOPPED, kHz); });
@@ -390,10 +389,10 @@ void SdrSession::applyFrequency(uint32_t kHz) {
     const int64_t hz = static_cast<int64_t>(kHz) * 1000;
     if (source_->retunable()) {
         // The tuner sits above the station, away from its own DC spike.
+        chain_->setOffset(-static_cast<int32_t>(kTunerOffsetHz));
         std::string error;
         if (!source_->retune(static_cast<uint32_t>(hz + kTunerOffsetHz), &error))
             std::fprintf(stderr, "%s%s\n", kDiagnosticPrefix, error.c_str());
-        chain_->setOffset(-static_cast<int32_t>(kTunerOffsetHz));
     } else {
         chain_->setOffset(static_cast<int32_t>(hz - source_->centreHz()));
     }
@@ -467,6 +466,15 @@ void SdrSession::runRadio() {
             if (stopping_) return;
             if (seeking_ && (!run.active || run.generation != seekGeneration_)) {
                 const fmstack::BandLimits limits = band();
+                if (limits.low > limits.high) {
+                    // The source reaches none of the band: at its edge at once.
+                    const fmstack::BandLimits whole = fmstack::stackBand(band_);
+                    run.active = true;
+                    run.generation = seekGeneration_;
+                    lock.unlock();
+                    endSeek(run, FMS_SEEK_REACHED_BAND_LIMIT, seekUpward_ ? whole.high : whole.low);
+                    continue;
+                }
                 run = SeekRun{true,       seekGeneration_, seekUpward_, searchLevel_, limits,
                               frequency_, frequency_,      0,           Clock::now()};
                 // The first channel judged is the next one of the raster.

@@ -81,6 +81,8 @@ class SdrSession : public std::enable_shared_from_this<SdrSession> {
 
     // With mutex_ held.
     void post(Job job);
+    // The stack band cut to what the source covers; empty (low above high) when it covers
+    // none of it.
     fmstack::BandLimits band() const;
     void cancelSeek();
     bool rdsWanted() const;
