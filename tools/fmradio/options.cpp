@@ -69,9 +69,15 @@ std::string usageText() {
            "                      of its table, call letters from the PI; without it only\n"
            "                      stations whose ECC names the USA, Canada or Mexico\n"
            "  --stack STACK       the FM stack: sim (the simulator), v4l2 (a Linux radio\n"
-           "                      device) or the path of a libFMS_API.so; without it the one\n"
-           "                      selvor finds (README: \"Finding the stack\")\n"
+           "                      device), sdr (the software radio) or the path of a\n"
+           "                      libFMS_API.so; without it the one selvor finds (README:\n"
+           "                      \"Finding the stack\")\n"
            "  --device PATH       the V4L2 radio device (/dev/radio1); implies --stack v4l2\n"
+           "  --source SOURCE     the software radio's source: rtlsdr[:INDEX][,gain=auto|DB]\n"
+           "                      [,ppm=N], rtl_tcp:HOST:PORT, FILE.sigmf-meta or\n"
+           "                      raw:FILE,rate=R,centre=HZ; implies --stack sdr\n"
+           "  --audio FILE.wav    the software radio's sound into a WAV file (off: none;\n"
+           "                      without it the default sound device); implies --stack sdr\n"
            "  --debug             show the debug lines of selvor and tavrin on stderr\n"
            "  --version           show the version of fmradio\n"
            "  -h, --help          show this help\n"
@@ -125,7 +131,7 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             inlineValue = a.substr(eq + 1);
             a.resize(eq);
             if (a != "--stations" && a != "--speed" && a != "--seconds" && a != "--log" &&
-                a != "--stack" && a != "--device") {
+                a != "--stack" && a != "--device" && a != "--source" && a != "--audio") {
                 *error = "option " + a + " takes no value";
                 return std::nullopt;
             }
@@ -181,7 +187,7 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
                 }
                 o.logFile = *v;
             }
-        } else if (a == "--stack" || a == "--device") {
+        } else if (a == "--stack" || a == "--device" || a == "--source" || a == "--audio") {
             // The stack's choice.
             auto v = valueOf(&i, a);
             if (!v) return std::nullopt;
@@ -189,7 +195,10 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
                 *error = "option " + a + " needs a value";
                 return std::nullopt;
             }
-            (a == "--stack" ? o.stack : o.device) = *v;
+            (a == "--stack"    ? o.stack
+             : a == "--device" ? o.device
+             : a == "--source" ? o.source
+                               : o.audio) = *v;
         } else if (a.size() > 1 && a[0] == '-') {
             *error = "unknown option " + a;
             return std::nullopt;
@@ -241,6 +250,15 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
     }
     if (!o.device.empty() && !o.stack.empty() && o.stack != "v4l2") {
         *error = "--device goes with the V4L2 stack (--stack v4l2)";
+        return std::nullopt;
+    }
+    if ((!o.source.empty() || !o.audio.empty()) && !o.stack.empty() && o.stack != "sdr") {
+        *error = std::string(o.source.empty() ? "--audio" : "--source") +
+                 " goes with the software radio (--stack sdr)";
+        return std::nullopt;
+    }
+    if ((!o.source.empty() || !o.audio.empty()) && !o.device.empty()) {
+        *error = "--device goes with the V4L2 stack, --source and --audio with the software radio";
         return std::nullopt;
     }
     if (o.seconds && o.command != Command::Listen) {

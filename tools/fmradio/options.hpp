@@ -32,10 +32,14 @@ struct Options {
     std::string logFile;     // listen --log FILE: the groups received, as an RDS Spy log
     std::string decodeFile;  // decode FILE: the log decoded; "-" for standard input
     bool timestamp = false;  // decode --timestamp: events at the log's time stamps
-    // The FM stack: "sim", "v4l2" or the path of a libFMS_API.so ("" as selvor finds it),
-    // and the V4L2 radio device (implies the V4L2 stack).
+    // The FM stack: "sim", "v4l2", "sdr" or the path of a libFMS_API.so ("" as selvor finds
+    // it), and the V4L2 radio device (implies the V4L2 stack).
     std::string stack;
     std::string device;
+    // The software radio's source (rtlsdr, rtl_tcp:HOST:PORT, a recording) and where its
+    // sound goes (a WAV file, or off); either implies the software radio.
+    std::string source;
+    std::string audio;
 };
 
 // Parses argv (without the program name). An option's value follows it as the next word or

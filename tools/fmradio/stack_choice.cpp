@@ -22,7 +22,12 @@ constexpr const char *kStackFile = "libFMS_API.so";
 #endif
 constexpr const char *kSimFolder = "fmradio-sim";
 constexpr const char *kV4l2Folder = "fmradio-v4l2";
+constexpr const char *kSdrFolder = "fmradio-sdr";
 constexpr const char *kDeviceSetting = "FM_V4L2_DEVICE";
+constexpr const char *kSourceSetting = "FM_SDR_SOURCE";
+constexpr const char *kAudioSetting = "FM_SDR_AUDIO";
+// The software radio's source when none is set: the first dongle.
+constexpr const char *kDefaultSource = "rtlsdr";
 
 bool isFile(const fs::path &p) {
     std::error_code ec;
@@ -57,6 +62,10 @@ fs::path v4l2File() {
     return platformFolder() / kV4l2Folder / kStackFile;
 }
 
+fs::path sdrFile() {
+    return platformFolder() / kSdrFolder / kStackFile;
+}
+
 bool sameFile(const fs::path &a, const fs::path &b) {
     std::error_code ec;
     return fs::equivalent(a, b, ec);
@@ -66,6 +75,7 @@ StackFile::Kind kindOf(const fs::path &path) {
     const std::string folder = path.parent_path().filename().string();
     if (folder == kSimFolder) return StackFile::Kind::Simulator;
     if (folder == kV4l2Folder) return StackFile::Kind::V4l2;
+    if (folder == kSdrFolder) return StackFile::Kind::Sdr;
 #if defined(FMRADIO_BUILD_SIM_STACK)
     if (sameFile(path, FMRADIO_BUILD_SIM_STACK)) return StackFile::Kind::Simulator;
 #endif
@@ -78,6 +88,10 @@ StackFile fileAt(const fs::path &path) {
     f.kind = kindOf(path);
     if (f.kind == StackFile::Kind::V4l2)
         if (const char *d = std::getenv(kDeviceSetting); d != nullptr) f.device = d;
+    if (f.kind == StackFile::Kind::Sdr) {
+        if (const char *s = std::getenv(kSourceSetting); s != nullptr) f.source = s;
+        if (const char *a = std::getenv(kAudioSetting); a != nullptr) f.audio = a;
+    }
     return f;
 }
 
@@ -92,24 +106,30 @@ void setEnvironment(const char *name, const std::string &value) {
 }  // namespace
 
 StackFile findStack(const Options &options, std::string *error) {
-    if (!options.stack.empty() || !options.device.empty()) {
+    const bool sdrOptions = !options.source.empty() || !options.audio.empty();
+    if (!options.stack.empty() || !options.device.empty() || sdrOptions) {
         fs::path path;
         if (options.stack == "sim") {
             path = simulatorFile();
+        } else if (options.stack == "sdr" || (options.stack.empty() && sdrOptions)) {
+            path = sdrFile();
         } else if (options.stack == "v4l2" || options.stack.empty()) {
             path = v4l2File();
         } else {
             path = options.stack;
         }
         if (!isFile(path)) {
-            *error =
-                "no FM stack at " + path.string() +
-                (options.stack == "sim" || options.stack == "v4l2" ? " (not built or not installed)"
-                                                                   : "");
+            *error = "no FM stack at " + path.string() +
+                     (options.stack.empty() || options.stack == "sim" || options.stack == "v4l2" ||
+                              options.stack == "sdr"
+                          ? " (not built or not installed)"
+                          : "");
             return {};
         }
         StackFile f = fileAt(path);
         if (!options.device.empty()) f.device = options.device;
+        if (!options.source.empty()) f.source = options.source;
+        if (!options.audio.empty()) f.audio = options.audio;
         return f;
     }
     // As the loader searches: the library path, then beside the platform library, then its
@@ -135,6 +155,8 @@ const char *stackKindName(StackFile::Kind kind) {
             return "simulator";
         case StackFile::Kind::V4l2:
             return "v4l2";
+        case StackFile::Kind::Sdr:
+            return "sdr";
         case StackFile::Kind::Other:
             return "library";
         case StackFile::Kind::None:
@@ -151,6 +173,10 @@ std::string describeStack(const StackFile &stack) {
             return "the V4L2 stack on " +
                    (stack.device.empty() ? std::string("the first /dev/radioN") : stack.device) +
                    " (" + stack.path + ")";
+        case StackFile::Kind::Sdr:
+            return "the software radio on " +
+                   (stack.source.empty() ? std::string(kDefaultSource) : stack.source) + " (" +
+                   stack.path + ")";
         case StackFile::Kind::Other:
             return "the library " + stack.path;
         case StackFile::Kind::None:
@@ -163,6 +189,8 @@ std::unique_ptr<LoadedStack> LoadedStack::load(const StackFile &stack, std::stri
     std::unique_ptr<LoadedStack> loaded(new LoadedStack());
     if (stack.path.empty()) return loaded;  // selvor looks for itself and reports
     if (!stack.device.empty()) setEnvironment(kDeviceSetting, stack.device);
+    if (!stack.source.empty()) setEnvironment(kSourceSetting, stack.source);
+    if (!stack.audio.empty()) setEnvironment(kAudioSetting, stack.audio);
 #if !defined(_WIN32)
     loaded->module_ = ::dlopen(stack.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (loaded->module_ == nullptr) {
