@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and uses it as a user would: the layout, a C99
+# Installs a build into a scratch prefix and uses it as a user would: the layout, a C99
 # client built with find_package and with pkg-config, both run on the installed simulated
 # stack, another stack chosen by LD_LIBRARY_PATH, and the installed fmradio.
-# Usage: install_test.sh BUILD_DIR WORK_DIR CMAKE GENERATOR MAKE_PROGRAM C_COMPILER [C_FLAGS]
+# Usage: install_test.sh [--preset PRESET TARGETS SOURCE_DIR] BUILD_DIR WORK_DIR CMAKE
+#          GENERATOR MAKE_PROGRAM C_COMPILER [C_FLAGS [CONFIGURE_ARGS...]]
+# With --preset, BUILD_DIR is first configured from SOURCE_DIR with that configure preset and
+# CONFIGURE_ARGS, and only TARGETS (separated by spaces) are built there: the install must
+# take no more than that build made.
 set -euo pipefail
+preset='' targets='' source=''
+if [ "${1:-}" = --preset ]; then
+  preset=$2 targets=$3 source=$4
+  shift 4
+fi
 build=$1 work=$2 cmake=$3 generator=$4 make_program=$5 cc=$6 cflags=${7:-}
+shift $(($# < 7 ? $# : 7))
 here=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$work"
@@ -22,7 +32,24 @@ check() {  # check DESCRIPTION COMMAND...: fails the test with the description
   fi
 }
 
-"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
+logged() {  # logged LOG COMMAND...: runs it into WORK_DIR/LOG, shown when it fails
+  local log=$work/$1
+  shift
+  if ! "$@" > "$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "FAILED: $*"
+    exit 1
+  fi
+}
+
+if [ -n "$preset" ]; then
+  logged configure.log "$cmake" -S "$source" -B "$build" --preset "$preset" -G "$generator" \
+    -DCMAKE_MAKE_PROGRAM="$make_program" "$@"
+  # shellcheck disable=SC2086
+  logged build.log "$cmake" --build "$build" --parallel 4 --target $targets
+fi
+
+logged install.log "$cmake" --install "$build" --prefix "$prefix"
 libdir=$(find "$prefix" -name libtavrin.so.1 -printf '%h\n' | head -n 1)
 check "libtavrin.so.1 installed" test -n "$libdir"
 for lib in fmplatform selvor tavrin; do
@@ -36,9 +63,17 @@ printf '#include <fms_api.h>\nint main(void) { return FMS_ENTRY_COUNT == 33 ? 0 
 check "fms_api.h compiles as C99 from the installed headers" \
   "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror $cflags -fsyntax-only -I"$prefix/include" "$work/stack_header.c"
 check "the simulated stack in its subdirectory" test -f "$libdir/fmradio-sim/libFMS_API.so"
-check "the V4L2 stack in its subdirectory" test -f "$libdir/fmradio-v4l2/libFMS_API.so"
+# The V4L2 stack is installed where the build made it: every build but the radio preset's.
+[ -n "$preset" ] || check "the build made the V4L2 stack" test -f "$build/lib/fmradio-v4l2/libFMS_API.so"
+if [ -f "$build/lib/fmradio-v4l2/libFMS_API.so" ]; then
+  check "the V4L2 stack in its subdirectory" test -f "$libdir/fmradio-v4l2/libFMS_API.so"
+else
+  check "no V4L2 stack where the build made none" test ! -e "$libdir/fmradio-v4l2/libFMS_API.so"
+fi
 check "no stack beside the libraries" test ! -e "$libdir/libFMS_API.so"
 check "no internal header installed" test ! -e "$prefix/include/platform.hpp"
+check "fmradio(1) installed as written" \
+  cmp -s "$here/../../tools/fmradio/fmradio.1" "$prefix/share/man/man1/fmradio.1"
 
 runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p; s/.*(RPATH).*\[\(.*\)\]/\1/p'; }
 check "fmradio's run path is relative" \
@@ -68,10 +103,10 @@ run_client() {  # run_client NAME BINARY [ENV...]: runs it with the loader's tra
 }
 
 # find_package(fmradio_handset) and fmradio::tavrin.
-"$cmake" -S "$here/client" -B "$work/cmake-client" -G "$generator" \
+logged cmake-client.log "$cmake" -S "$here/client" -B "$work/cmake-client" -G "$generator" \
   -DCMAKE_MAKE_PROGRAM="$make_program" -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$cflags" \
-  -DCMAKE_PREFIX_PATH="$prefix" > "$work/cmake-client.log"
-"$cmake" --build "$work/cmake-client" > "$work/cmake-client-build.log"
+  -DCMAKE_PREFIX_PATH="$prefix"
+logged cmake-client-build.log "$cmake" --build "$work/cmake-client"
 run_client cmake-client "$work/cmake-client/client"
 check_stack cmake-client "$libdir/fmradio-sim/libFMS_API.so"
 
