@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch prefix and uses it as a user would: the layout, a C99
-# client built with find_package and with pkg-config, both run on the installed simulated
-# stack, another stack chosen by LD_LIBRARY_PATH, and the installed fmradio.
+# client built with find_package and with pkg-config, the README's example, all run on the
+# installed simulated stack at the real RDS rate, another stack chosen by LD_LIBRARY_PATH,
+# and the installed fmradio.
 # Usage: install_test.sh [--preset PRESET TARGETS SOURCE_DIR] BUILD_DIR WORK_DIR CMAKE
 #          GENERATOR MAKE_PROGRAM C_COMPILER [C_FLAGS [CONFIGURE_ARGS...]]
 # With --preset, BUILD_DIR is first configured from SOURCE_DIR with that configure preset and
@@ -21,7 +22,9 @@ rm -rf "$work"
 mkdir -p "$work"
 prefix=$work/prefix
 unset LD_LIBRARY_PATH PKG_CONFIG_PATH
-export FM_SIM_SPEED=20
+# The clients run at the real RDS rate, as a user's program does: each waits for the first
+# confirmed name only, about 1.3 s.
+export FM_SIM_SPEED=1
 
 check() {  # check DESCRIPTION COMMAND...: fails the test with the description
   local what=$1
@@ -118,6 +121,17 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 run_client pc-client "$work/pc-client"
 check_stack pc-client "$libdir/fmradio-sim/libFMS_API.so"
 
+# The README's example, as it stands there, built the same way.
+# shellcheck disable=SC2016
+sed -n '/^## Use it from your program$/,/^## /p' "$here/../../README.md" |
+  sed -n '/^```c$/,/^```$/{/^```/d;p;}' > "$work/readme-example.c"
+check "the README shows a C example" test -s "$work/readme-example.c"
+# shellcheck disable=SC2046,SC2086
+"$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror $cflags "$work/readme-example.c" \
+  -o "$work/readme-example" $(pkg-config --cflags --libs tavrin) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir tavrin)"
+run_client readme-example "$work/readme-example"
+
 # Another stack on LD_LIBRARY_PATH wins over the installed one.
 mkdir -p "$work/other-stack"
 cp "$libdir/fmradio-sim/libFMS_API.so" "$work/other-stack/"
@@ -125,7 +139,8 @@ run_client other-stack "$work/pc-client" LD_LIBRARY_PATH="$work/other-stack"
 check_stack other-stack "$work/other-stack/libFMS_API.so"
 
 # The installed radio finds its libraries and the stack by itself.
-LD_DEBUG=libs "$prefix/bin/fmradio" listen 99.5 --seconds 2 > "$work/fmradio.out" 2> "$work/fmradio.err"
+LD_DEBUG=libs "$prefix/bin/fmradio" listen 99.5 --seconds 2 --speed 20 > "$work/fmradio.out" \
+  2> "$work/fmradio.err"
 check "the installed fmradio decoded the PS" grep -q ' ps  *RADIOKAT$' "$work/fmradio.out"
 check_stack fmradio "$libdir/fmradio-sim/libFMS_API.so"
 check_loaded fmradio libtavrin.so.1 "$libdir/libtavrin.so.1"
