@@ -9,7 +9,9 @@
 #include <tavrin.h>
 
 #define COMBINED_BAND 2u
-#define PS_TIMEOUT_MS 30000u
+/* At the real RDS rate a first name is confirmed about 1.2 s after the tune; a station that
+ * never names itself fails in bounded time. */
+#define PS_TIMEOUT_MS 10000u
 
 static uint32_t wantedKHz;
 static void *psArrived;
