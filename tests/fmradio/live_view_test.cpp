@@ -2,6 +2,7 @@
 #include "live_view.hpp"
 
 #include <gtest/gtest.h>
+#include <selvor.h>
 
 namespace fmradio {
 namespace {
@@ -26,6 +27,45 @@ TEST(DecodeKey, LettersAndArrowKeys) {
         EXPECT_EQ(decodeKey(c.bytes, &used), c.action);
         EXPECT_EQ(used, c.used);
     }
+}
+
+// A seek goes round the receiver's band, whichever band that is: on a tuner of 87.5 to 108 MHz
+// only, a seek down that meets 87.5 MHz (or that the stack carries out of the band and back to
+// where it started) goes on from 108.0 MHz, once; after that the edge means no station.
+TEST(AfterSeek, GoesRoundTheReceiversBandOnce) {
+    constexpr int kEnded = FM_REASON_SEEK_ENDED, kLimit = FM_REASON_SEEK_BAND_LIMIT,
+                  kFailed = FM_REASON_SEEK_FAILED;
+    using N = SeekNext;
+    struct Case {
+        const char *what;
+        FrequencyChange end;
+        bool up;
+        uint32_t startKHz, bottomKHz;
+        bool wrapped;
+        SeekNext next;
+    } cases[] = {
+        {"up to a station", {100000, kEnded}, true, 90000, 87500, false, N::Done},
+        {"down to a station", {90000, kEnded}, false, 100000, 87500, false, N::Done},
+        {"up to the top", {108000, kLimit}, true, 100000, 87500, false, N::WrapAround},
+        {"down to 87.5, its bottom", {87500, kLimit}, false, 90000, 87500, false, N::WrapAround},
+        {"refused below 87.5", {87500, kFailed}, false, 90000, 87500, false, N::WrapAround},
+        {"refused above 108", {108000, kFailed}, true, 100000, 87500, false, N::WrapAround},
+        {"down, out and back", {90000, kEnded}, false, 90000, 87500, false, N::WrapAround},
+        {"up, back below", {90000, kEnded}, true, 100000, 87500, false, N::WrapAround},
+        {"87.5 inside 76-108", {87500, kLimit}, false, 90000, 76000, false, N::Done},
+        {"round, a station", {100000, kEnded}, false, 108000, 87500, true, N::Done},
+        {"round, the one station", {90000, kEnded}, true, 87500, 87500, true, N::Done},
+        {"round, the edge again", {108000, kLimit}, true, 87500, 87500, true, N::NoStation},
+        {"failed inside", {95000, kFailed}, true, 90000, 87500, false, N::Failed},
+        {"failed inside, round", {95000, kFailed}, true, 87500, 87500, true, N::Failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(afterSeek(c.end, c.up, c.startKHz, c.bottomKHz, c.wrapped), c.next);
+    }
+    EXPECT_EQ(wrapStartKHz(true, 87500), 87500u);
+    EXPECT_EQ(wrapStartKHz(false, 87500), 108000u);
+    EXPECT_EQ(wrapStartKHz(true, 76000), 76000u);
 }
 
 // The receiver reads a volume back off what was set (50 reads 46): presses step from the

@@ -37,13 +37,16 @@ TEST(ParseOptions, CommandsAndOptions) {
     EXPECT_EQ(o->speed, 20.0);
     EXPECT_EQ(o->stationsFile, "s.json");
     EXPECT_FALSE(o->rbds);
+    EXPECT_FALSE(o->wholeRadioText);
 
     o = parseOptions({"--json", "scan"}, &error);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->command, Command::Scan);
-    o = parseOptions({"scan", "--rbds"}, &error);
+    EXPECT_FALSE(o->wholeRadioText);
+    o = parseOptions({"scan", "--rbds", "--whole-rt"}, &error);
     ASSERT_TRUE(o);
     EXPECT_TRUE(o->rbds);
+    EXPECT_TRUE(o->wholeRadioText);
     o = parseOptions({"live"}, &error);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->command, Command::Live);
@@ -93,6 +96,8 @@ TEST(ParseOptions, BadCommandLinesAreExplained) {
         {{"scan", "--json=yes"}, "option --json takes no value"},
         {{"scan", "--loud=3"}, "option --loud takes no value"},
         {{"scan", "--rbds=yes"}, "option --rbds takes no value"},
+        {{"listen", "99.5", "--whole-rt"}, "--whole-rt goes with scan"},
+        {{"scan", "--whole-rt=10"}, "option --whole-rt takes no value"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -137,7 +142,7 @@ TEST(Usage, NamesEveryCommandAndOption) {
     for (const char *word :
          {"scan", "listen FREQ", "live", "--json", "--seconds", "--stations", "--speed", "--rbds",
           "--debug", "--help", "--version", "--stations=FILE", "(partial)", "EON", "Exit status",
-          "--stack", "--device", "Ctrl-C"})
+          "--stack", "--device", "Ctrl-C", "--whole-rt"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 

@@ -962,6 +962,37 @@ TEST_F(LiveView, ShowsTheStationSeeksOnAKeyAndQuitsCleanly) {
     EXPECT_EQ(screen().find("q quit"), std::string::npos) << screen();
 }
 
+#if defined(FAKE_RADIO_PRELOAD)
+// A tuner of 87.5 to 108 MHz only (the fake V4L2 device), two stations: a seek goes round the
+// band the receiver has, up past 108.0 MHz and down past 87.5 MHz, instead of stopping at an
+// edge or failing on a band it lacks.
+TEST_F(LiveView, SeeksGoRoundTheBandTheReceiverHas) {
+    if (fs::exists("/dev/radio0")) GTEST_SKIP() << "this machine has /dev/radio0";
+    const fs::path config = scratch("fake_live.conf");
+    std::ofstream(config) << "range 87500 108000\nstation 90000 39321 stereo -\n"
+                          << "station 100000 39321 stereo -\n";
+    const std::string command =
+        std::string("LD_PRELOAD=") + FAKE_RADIO_PRELOAD +
+        " FM_FAKE_RADIO_DEVICE=/dev/radio0 FM_FAKE_RADIO_CONFIG=" + config.string() + " " +
+        FMRADIO_BIN + " --stack v4l2 live; echo fmradio-exit=$?; sleep 30";
+    ASSERT_EQ(runShell(tmux("new-session -d -s live -x 100 -y 30 '" + command + "'")).exitCode, 0);
+    ASSERT_TRUE(waitForScreen("  90.0 MHz")) << screen();  // the first station up from 87.5
+    // Each seek lands on the other station: up, up past the top, down, down past the bottom.
+    const char *keys[] = {"Up", "Up", "Down", "Down"};
+    const char *lands[] = {"  100.0 MHz", "  90.0 MHz", "  100.0 MHz", "  90.0 MHz"};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(std::to_string(i) + " " + keys[i]);
+        runShell(tmux(std::string("send-keys -t live ") + keys[i]));
+        ASSERT_TRUE(waitForScreen(lands[i])) << screen();
+        EXPECT_EQ(screen().find("seeking"), std::string::npos) << screen();
+        EXPECT_EQ(screen().find("failed"), std::string::npos) << screen();
+    }
+    runShell(tmux("send-keys -t live q"));
+    EXPECT_TRUE(waitForScreen("fmradio-exit=0")) << screen();
+    fs::remove(config);
+}
+#endif
+
 // The full decoder's lines on a real station: the report's AF list, the other network.
 TEST_F(LiveView, ShowsTheFullDecodersLinesOfARealStation) {
     const fs::path file = replayStationFile(kVltavaCapture);

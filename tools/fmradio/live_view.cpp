@@ -136,6 +136,23 @@ uint32_t steppedVolume(uint32_t current, bool up) {
     return onStep == 0 ? 0 : (onStep - 1) * kVolumeStep;
 }
 
+SeekNext afterSeek(const FrequencyChange &end, bool up, uint32_t startKHz, uint32_t bottomKHz,
+                   bool wrapped) {
+    const bool limit = end.reason == static_cast<int>(FM_REASON_SEEK_BAND_LIMIT);
+    const bool failed = end.reason == static_cast<int>(FM_REASON_SEEK_FAILED);
+    if (limit || failed) {
+        const bool atEdge = up ? end.frequencyKHz >= kTopKHz : end.frequencyKHz <= bottomKHz;
+        if (atEdge) return wrapped ? SeekNext::NoStation : SeekNext::WrapAround;
+        if (failed) return SeekNext::Failed;
+    }
+    const bool moved = up ? end.frequencyKHz > startKHz : end.frequencyKHz < startKHz;
+    return moved || wrapped ? SeekNext::Done : SeekNext::WrapAround;
+}
+
+uint32_t wrapStartKHz(bool up, uint32_t bottomKHz) {
+    return up ? bottomKHz : kTopKHz;
+}
+
 std::vector<std::string> renderScreen(const LiveState &st, size_t width) {
     const StationSnapshot &s = st.station;
     std::vector<std::string> lines;
@@ -196,8 +213,11 @@ int runLive(const Options &options) {
         reportError(error);
         return kExitFailure;
     }
-    // A frequency given is tuned; otherwise the first station up from 87.5 MHz.
-    if (!radio->tune(options.frequencyKHz.value_or(kStartKHz), &error) ||
+    // The receiver's bottom first, for seeks that go round its band (as the scan finds it);
+    // then a frequency given is tuned, otherwise the first station up from 87.5 MHz.
+    uint32_t bottom = 0;
+    if (!radio->tuneBottom(&bottom, &error) ||
+        !radio->tune(options.frequencyKHz.value_or(kStartKHz), &error) ||
         (!options.frequencyKHz && !radio->seek(true, &error))) {
         reportError(error);
         return kExitFailure;
@@ -209,6 +229,46 @@ int runLive(const Options &options) {
         (std::min<uint32_t>(radio->volume(), 100) + kVolumeStep / 2) / kVolumeStep * kVolumeStep;
     st.signal = radio->signal();
     uint64_t seekGeneration = 0;
+    bool wrapped = false;   // the seek under way has gone round the band once
+    uint32_t seekFrom = 0;  // where it started
+    auto startSeek = [&] {
+        seekGeneration = radio->frequencyGeneration();
+        seekFrom = radio->lastFrequencyChange().frequencyKHz;
+        const uint32_t result = radio->startSeek(st.seekUp);
+        st.seeking = result == FM_ERROR_SUCCESS;
+        if (!st.seeking)
+            st.message = std::string("cannot seek ") + (st.seekUp ? "up: " : "down: ") +
+                         describeError(RadioCall::Seek, result);
+    };
+    // A seek has ended: done, or round the band from its other edge, or why not.
+    auto seekEnded = [&] {
+        const FrequencyChange end = radio->lastFrequencyChange();
+        const char *way = st.seekUp ? "up" : "down";
+        switch (afterSeek(end, st.seekUp, seekFrom, bottom, wrapped)) {
+            case SeekNext::Done:
+                break;
+            case SeekNext::WrapAround: {
+                wrapped = true;
+                const uint32_t from = wrapStartKHz(st.seekUp, bottom);
+                if (!radio->tune(from, &error)) {
+                    st.message = error;
+                    break;
+                }
+                // A station right on the edge is where the seek would have stopped.
+                const uint32_t level = radio->searchLevel();
+                if (level == 0 || radio->signal() < level) startSeek();
+                break;
+            }
+            case SeekNext::NoStation:
+                st.message = std::string("no station found seeking ") + way + " through " +
+                             formatMHz(bottom) + " to " + formatMHz(kTopKHz) + " MHz";
+                break;
+            case SeekNext::Failed:
+                st.message = std::string("the seek ") + way + " failed at " +
+                             formatMHz(end.frequencyKHz) + " MHz: the stack answered it as failed";
+                break;
+        }
+    };
     auto lastSignal = std::chrono::steady_clock::now();
     std::string pending;
     bool quit = false;
@@ -217,6 +277,7 @@ int runLive(const Options &options) {
         st.muted = radio->muted();
         if (st.seeking && radio->frequencyGeneration() != seekGeneration) {
             st.seeking = false;
+            seekEnded();  // may start the seek again from the band's other edge
             st.signal = radio->signal();
             lastSignal = std::chrono::steady_clock::now();
         }
@@ -245,16 +306,11 @@ int runLive(const Options &options) {
             if (a != KeyAction::None) st.message.clear();
             switch (a) {
                 case KeyAction::SeekUp:
-                case KeyAction::SeekDown: {
-                    seekGeneration = radio->frequencyGeneration();
+                case KeyAction::SeekDown:
                     st.seekUp = a == KeyAction::SeekUp;
-                    const uint32_t result = radio->startSeek(st.seekUp);
-                    st.seeking = result == FM_ERROR_SUCCESS;
-                    if (!st.seeking)
-                        st.message = std::string("cannot seek ") + (st.seekUp ? "up: " : "down: ") +
-                                     describeError(RadioCall::Seek, result);
+                    wrapped = false;
+                    startSeek();
                     break;
-                }
                 case KeyAction::VolumeUp:
                 case KeyAction::VolumeDown:
                     // The volume shown is the one set: the value read back drifts from it.

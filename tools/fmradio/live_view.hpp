@@ -32,6 +32,20 @@ struct LiveState {
 uint32_t steppedVolume(uint32_t current, bool up);
 inline constexpr uint32_t kVolumeStep = 10;
 
+// What follows the end of a seek of the live view that started at startKHz, on a receiver
+// from bottomKHz to kTopKHz (Radio::tuneBottom). A radio's seek goes round the band: a seek
+// that ran into the receiver's edge in its direction (stopped at the band limit, or failed
+// there because the stack would not carry it on into a band the receiver lacks), or that
+// did not move in its direction at all (a stack that carried it out of the receiver's band
+// and back), starts again from the other edge, once (`wrapped` says it has). After that wrap
+// the edge means no station in the whole band. A seek that failed elsewhere is a failure;
+// any other end is done.
+enum class SeekNext { Done, WrapAround, NoStation, Failed };
+SeekNext afterSeek(const FrequencyChange &end, bool up, uint32_t startKHz, uint32_t bottomKHz,
+                   bool wrapped);
+// Where a seek that goes round starts: the bottom going up, the top going down.
+uint32_t wrapStartKHz(bool up, uint32_t bottomKHz);
+
 // The screen's lines, each at most width columns.
 std::vector<std::string> renderScreen(const LiveState &state, size_t width);
 

@@ -60,6 +60,8 @@ std::string usageText() {
            "Options:\n"
            "  --json              line-delimited JSON, one object per event or station\n"
            "  --seconds N         listen: stop after N seconds\n"
+           "  --whole-rt          scan: stay on each station up to 10 s more for its whole\n"
+           "                      radiotext (without it, 4 group times after the name)\n"
            "  --stations FILE     stations of the simulated stack from FILE (JSON)\n"
            "  --speed N           RDS of the simulated stack N times faster (1 to 1000)\n"
            "  --groups            listen: print each group received (hex; JSON with --json)\n"
@@ -85,8 +87,9 @@ std::string usageText() {
            "An option's value may also follow '=': --stations=FILE.\n"
            "\n"
            "Output:\n"
-           "  A radiotext that did not arrive whole while the scan stayed on the station is\n"
-           "  shown as far as it came, marked \"(partial)\" (JSON: \"rt_partial\": true).\n"
+           "  scan lists a station once its name is confirmed and a short grace for the\n"
+           "  radiotext has passed; a radiotext that did not arrive whole by then is shown\n"
+           "  as far as it came, marked \"(partial)\" (JSON: \"rt_partial\": true).\n"
            "  TP/TA: \"TP/--\" a traffic programme, \"TP/TA\" a traffic announcement now,\n"
            "  \"EON\" (TP off, TA on) no announcement: the station carries EON information about\n"
            "  another station's traffic announcements (JSON \"traffic\": none, tp,\n"
@@ -148,6 +151,8 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             o.debug = true;
         } else if (a == "--rbds") {
             o.rbds = true;
+        } else if (a == "--whole-rt") {
+            o.wholeRadioText = true;
         } else if (a == "--stations") {
             auto v = valueOf(&i, a);
             if (!v) return std::nullopt;
@@ -267,6 +272,10 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
     }
     if ((o.groups || !o.logFile.empty()) && o.command != Command::Listen) {
         *error = std::string(o.groups ? "--groups" : "--log") + " goes with listen";
+        return std::nullopt;
+    }
+    if (o.wholeRadioText && o.command != Command::Scan) {
+        *error = "--whole-rt goes with scan";
         return std::nullopt;
     }
     if (o.timestamp && o.command != Command::Decode) {

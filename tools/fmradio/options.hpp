@@ -26,6 +26,8 @@ struct Options {
     // North American reading (RBDS): PTY names from its table, call letters from the PI.
     // Without it a station is read so when its ECC names the USA, Canada or Mexico.
     bool rbds = false;
+    // scan --whole-rt: stay on each station up to 10 s for a whole radiotext.
+    bool wholeRadioText = false;
 
     // Group logs in and out.
     bool groups = false;     // listen --groups: each group received, as it comes

@@ -29,6 +29,15 @@ constexpr double kGroupMs = 1000.0 * 104.0 / 1187.5;  // 104 bits at 1187.5 bit/
 // milliseconds apart, and a seek's end comes before the first of them.
 constexpr double kNoRdsFloorMs = 300.0;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
+// Word 1 of the stack's status record (FM_PROP_STATUS), as both stacks fill it
+// (fm_stack_sim/README.md, fm_stack_v4l2/README.md): RDS switched on, a seek under way, and RDS
+// flowing to the client. A stack that sends RDS only when it has some clears the last one on
+// a station without RDS; one that cannot tell keeps it set, and the block count decides.
+constexpr uint32_t kStatusRdsOn = 0x02;
+constexpr uint32_t kStatusSeeking = 0x08;
+constexpr uint32_t kStatusRdsFlowing = 0x10;
+// The status is read once the station has had this many group times to start its RDS.
+constexpr double kGroupsBeforeStatus = 2.0;
 
 // Whether any RDS block has reached the decoder since the station's first group cleared it.
 bool blocksArrived() {
@@ -193,6 +202,11 @@ uint64_t Radio::frequencyGeneration() {
     return frequencyGeneration_;
 }
 
+FrequencyChange Radio::lastFrequencyChange() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastChange_;
+}
+
 bool Radio::waitFrequencyChange(uint64_t after, std::chrono::milliseconds timeout,
                                 FrequencyChange *out) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -247,10 +261,35 @@ std::optional<FrequencyChange> Radio::seek(bool up, std::string *error) {
     return change;
 }
 
+bool Radio::tuneBottom(uint32_t *bottomKHz, std::string *error) {
+    uint32_t result = FM_ERROR_SUCCESS;
+    if (tune(kLowestKHz, error, &result)) {
+        *bottomKHz = kLowestKHz;
+        return true;
+    }
+    // A receiver without the lower band refuses its frequencies: it starts at band 0.
+    std::string again;
+    if (result != FM_ERROR_INVALID_PARAMETER || !tune(kBand0BottomKHz, &again)) return false;
+    error->clear();
+    *bottomKHz = kBand0BottomKHz;
+    return true;
+}
+
+bool Radio::rdsFlowing() {
+    uint32_t status = 0;
+    // A stack that gives no status leaves the decision to the blocks.
+    if (FMGetProp(handle_, FM_PROP_STATUS, &status) != FM_ERROR_SUCCESS) return true;
+    if ((status & kStatusSeeking) != 0) return true;  // not settled on the station yet
+    return (status & kStatusRdsOn) != 0 && (status & kStatusRdsFlowing) != 0;
+}
+
 bool Radio::waitForPs(std::chrono::milliseconds timeout) {
+    using std::chrono::milliseconds;
     const auto start = std::chrono::steady_clock::now();
-    const auto noRds = std::chrono::milliseconds(static_cast<int64_t>(
-        std::max(kNoRdsFloorMs, kGroupsWithoutRds * kGroupMs / std::max(speed_, 1.0))));
+    const double groupMs = kGroupMs / std::max(speed_, 1.0);
+    const auto noBlocks =
+        milliseconds(static_cast<int64_t>(std::max(kNoRdsFloorMs, kGroupsWithoutRds * groupMs)));
+    const auto statusAfter = milliseconds(static_cast<int64_t>(kGroupsBeforeStatus * groupMs));
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
         const StationSnapshot s = readLocked();
@@ -258,10 +297,18 @@ bool Radio::waitForPs(std::chrono::milliseconds timeout) {
         if (interrupted()) return false;
         const auto waited = std::chrono::steady_clock::now() - start;
         if (waited >= timeout) return false;
-        // Not one block, clean or errored, in a few group times: the station sends no RDS.
-        if (waited >= noRds && !s.hasRds &&
-            !(RdsExGetChangeCount() != changesAtTune_ && blocksArrived()))
-            return false;
+        const bool anyBlock =
+            s.hasRds || (RdsExGetChangeCount() != changesAtTune_ && blocksArrived());
+        // The stack says no RDS flows on this station, or not one block, clean or errored,
+        // came in a few group times: the station sends no RDS.
+        if (!anyBlock && waited >= noBlocks) return false;
+        if (!anyBlock && waited >= statusAfter) {
+            // The stack is asked without the lock, which the pump's callback takes.
+            lock.unlock();
+            const bool flowing = rdsFlowing();
+            lock.lock();
+            if (!flowing) return false;
+        }
         changed_.wait_for(lock, kPollInterval);
     }
 }

@@ -27,6 +27,12 @@
 
 namespace fmradio {
 
+// The receiver's range: the combined band from 76.0 MHz, or band 0 from 87.5 MHz on a receiver
+// that refuses 76.0 MHz (a tuner that covers 87.5 to 108 MHz only), up to 108.0 MHz.
+inline constexpr uint32_t kLowestKHz = 76000;
+inline constexpr uint32_t kBand0BottomKHz = 87500;
+inline constexpr uint32_t kTopKHz = 108000;
+
 struct FrequencyChange {
     uint32_t frequencyKHz;
     int reason;  // selvor.h: 0 tuned, 1 seek ended, 2 seek at band limit, 3 seek failed,
@@ -59,8 +65,13 @@ class Radio {
     std::optional<FrequencyChange> seek(bool up, std::string *error);
     // Starts a seek without waiting (the live view); FMSeek's result.
     uint32_t startSeek(bool up);
-    // Waits for the station's confirmed PS; false when none comes, or when not one RDS block
-    // has arrived within a few group times (a station without RDS).
+    // Tunes to the lowest frequency the receiver takes, 76.0 MHz or else 87.5 MHz (one that
+    // refuses 76.0 MHz as outside its band), and returns it in *bottomKHz. False with *error
+    // when the tune fails otherwise.
+    bool tuneBottom(uint32_t *bottomKHz, std::string *error);
+    // Waits for the station's confirmed PS; false when none comes, or when the station sends
+    // no RDS: the stack's status says that no RDS flows (FM_PROP_STATUS), or not one RDS block
+    // has arrived within a few group times.
     bool waitForPs(std::chrono::milliseconds timeout);
     // Waits for the station's confirmed radiotext; false when none came.
     bool waitForRadioText(std::chrono::milliseconds timeout);
@@ -83,8 +94,9 @@ class Radio {
     // Whether the full view changed since the last snapshot (one atomic read, no snapshot).
     bool viewChanged();
     static constexpr size_t kMaxQueued = 256;
-    // Frequency changes reported so far (a counter).
+    // Frequency changes reported so far (a counter), and the last one reported.
     uint64_t frequencyGeneration();
+    FrequencyChange lastFrequencyChange();
 
   private:
     Radio() = default;
@@ -95,6 +107,8 @@ class Radio {
     // With mutex_ held: the full view now; sampleLocked queues it when it changed.
     StationSnapshot readLocked();
     void sampleLocked();
+    // Whether the stack's status says RDS flows on the tuned station (true when it cannot say).
+    bool rdsFlowing();
     void queueLocked(StationSnapshot s);
 
     // Declared first: the stack stays loaded until the session has closed.

@@ -2,17 +2,32 @@
 
 #include <selvor.h>
 
+#include <algorithm>
+
 #include "errors.hpp"
 #include "interrupt.hpp"
 #include "rds_text.hpp"
 
 namespace fmradio {
 
-ScannedStation visitStation(Radio &radio, const ScanWaits &waits) {
+ScanWaits scanWaits(double rdsSpeed, bool wholeRadioText) {
+    if (wholeRadioText) return {};
+    constexpr double kGroupMs = 1000.0 * 104.0 / 1187.5;  // 104 bits at 1187.5 bit/s
+    const double grace = std::max(kGraceFloorMs, kGraceGroups * kGroupMs / std::max(rdsSpeed, 1.0));
+    ScanWaits waits;
+    waits.radioText = std::chrono::milliseconds(static_cast<int64_t>(grace));
+    return waits;
+}
+
+ScannedStation visitStation(Radio &radio, const ScanWaits &waits,
+                            const std::function<void(const StationSnapshot &)> &onNamed) {
     ScannedStation st;
     st.signal = radio.signal();
-    // A cut-off radiotext in the table reads like the station's own: wait for a whole one.
-    if (radio.waitForPs(waits.ps)) radio.waitForRadioText(waits.radioText);
+    if (radio.waitForPs(waits.ps)) {
+        if (onNamed) onNamed(radio.snapshot());
+        // The tuner cannot stay for every text: what has not come by then is shown partial.
+        radio.waitForRadioText(waits.radioText);
+    }
     st.data = radio.snapshot();
     return st;
 }
@@ -34,19 +49,11 @@ bool scanBand(Radio &radio, const ScanEvents &events, std::vector<ScannedStation
         found->push_back(std::move(st));
         if (events.onStation) events.onStation(found->back());
     };
-    uint32_t bottom = kScanBottomKHz;
-    uint32_t result = FM_ERROR_SUCCESS;
-    if (!radio.tune(bottom, error, &result)) {
-        // A receiver without the lower band refuses its frequencies: scan the band it has.
-        std::string again;
-        if (result != FM_ERROR_INVALID_PARAMETER || !radio.tune(kBand0BottomKHz, &again))
-            return false;
-        bottom = kBand0BottomKHz;
-        error->clear();
-    }
+    uint32_t bottom = 0;
+    if (!radio.tuneBottom(&bottom, error)) return false;
     if (events.onStart) events.onStart(bottom);
     const uint32_t level = radio.searchLevel();
-    if (radio.signal() >= level && level > 0) add(visitStation(radio, waits));
+    if (radio.signal() >= level && level > 0) add(visitStation(radio, waits, events.onNamed));
     uint32_t last = bottom;
     while (!stop()) {
         const auto change = radio.seek(true, error);
@@ -54,7 +61,7 @@ bool scanBand(Radio &radio, const ScanEvents &events, std::vector<ScannedStation
         // Stops at the top of the band; a wrap to the bottom would mean the same.
         if (change->reason == FM_REASON_SEEK_BAND_LIMIT || change->frequencyKHz <= last) break;
         last = change->frequencyKHz;
-        ScannedStation st = visitStation(radio, waits);
+        ScannedStation st = visitStation(radio, waits, events.onNamed);
         if (stop()) {
             // Cut short by the interrupt: its RDS may be partial, but it was found.
             add(std::move(st));
@@ -82,19 +89,20 @@ int runScan(const Options &options) {
             std::fprintf(stderr, "scan: %s to 108.0 MHz on %s\n", formatMHz(bottomKHz).c_str(),
                          stack.c_str());
     };
-    // Each station goes out as soon as it has been visited, the table's heading with the
-    // first, so that a long scan shows what it has and a pipe gets it at once.
+    // A station is named on stderr as soon as its name is confirmed; its row or JSON line goes
+    // out once the scan leaves it, the table's heading with the first, so that a long scan
+    // shows what it has and a pipe gets it at once.
+    auto progress = [json](uint32_t kHz, const char *what) {
+        if (!json)
+            std::fprintf(stderr, "scan: station at %s MHz ... %s\n", formatMHz(kHz).c_str(), what);
+    };
+    events.onNamed = [&](const StationSnapshot &d) { progress(d.frequencyKHz, d.ps.c_str()); };
     events.onStation = [&](const ScannedStation &s) {
+        const auto &d = s.data;
         if (json) {
             std::printf("%s\n", stationJson(s).c_str());
         } else {
-            const auto &d = s.data;
-            std::fprintf(stderr, "scan: station at %s MHz ... %s\n",
-                         formatMHz(d.frequencyKHz).c_str(),
-                         d.hasRds ? (d.ps.empty() ? "-" : d.ps.c_str()) : "(no RDS)");
-        }
-        if (json) {
-        } else {
+            if (d.ps.empty()) progress(d.frequencyKHz, d.hasRds ? "-" : "(no RDS)");
             const std::string table = formatStationTable({s});
             std::fputs(headed ? table.substr(table.find('\n') + 1).c_str() : table.c_str(), stdout);
             headed = true;
@@ -103,7 +111,8 @@ int runScan(const Options &options) {
     };
     std::vector<ScannedStation> found;
     bool cut = false;
-    if (!scanBand(*radio, events, &found, &error, &cut)) {
+    if (!scanBand(*radio, events, &found, &error, &cut,
+                  scanWaits(radio->rdsSpeed(), options.wholeRadioText))) {
         std::fflush(stdout);
         reportError(error);
         return kExitFailure;
