@@ -13,6 +13,7 @@ namespace {
 constexpr double kMinMpxRate = 228000;
 constexpr float kChannelStopDb = 70;
 constexpr double kPowerSeconds = 0.1;
+constexpr double kSubcarrierHz = 38000;
 
 double checkedIqRate(double rate) {
     if (!(rate >= 250000) || rate != std::floor(rate) || rate > 1e8)
@@ -61,6 +62,16 @@ FmReceiver::FmReceiver(const FmReceiverSettings &settings)
     mixer_ = detail::checked(detail::NcoPtr(nco_crcf_create(LIQUID_NCO)), "channel mixer");
     discriminator_ = detail::checked(detail::FreqDemPtr(freqdem_create(float(75000 / mpxRate_))),
                                      "discriminator");
+    // A phase difference over one sample averages the frequency over that sample: the
+    // multiplex comes out shaped by sinc(f/rate), 4 % low at 38 kHz from 240 kHz, enough to
+    // leave 34 dB of stereo separation. Three taps [-a, 1+2a, -a] lift it back, exactly at
+    // the subcarrier and within 1 % up to the RDS band.
+    const double w = 2 * std::numbers::pi * kSubcarrierHz / mpxRate_;
+    const double x = std::numbers::pi * kSubcarrierHz / mpxRate_;
+    const double a = (x / std::sin(x) - 1) / (2 * (1 - std::cos(w)));
+    float taps[3] = {float(-a), float(1 + 2 * a), float(-a)};
+    equalizer_ = detail::checked(detail::RealFirFiltPtr(firfilt_rrrf_create(taps, 3)),
+                                 "discriminator equalizer");
 }
 
 FmReceiver::~FmReceiver() = default;
@@ -115,6 +126,9 @@ void FmReceiver::process(std::span<const std::complex<float>> iq, std::vector<fl
         freqdem_demodulate_block(discriminator_.get(),
                                  const_cast<std::complex<float> *>(input.data()),
                                  unsigned(input.size()), mpxBlock_.data());
+    if (!mpxBlock_.empty())
+        firfilt_rrrf_execute_block(equalizer_.get(), mpxBlock_.data(), unsigned(mpxBlock_.size()),
+                                   mpxBlock_.data());
     mpx.insert(mpx.end(), mpxBlock_.begin(), mpxBlock_.end());
     decoder_.process(mpxBlock_, audio);
 }

@@ -81,6 +81,7 @@ class FmReceiver {
     detail::NcoPtr mixer_;
     std::vector<std::unique_ptr<detail::BlockDecimator>> stages_;
     detail::FreqDemPtr discriminator_;
+    detail::RealFirFiltPtr equalizer_;
     MpxDecoder decoder_;
     double powerAverage_ = 0;
     bool havePower_ = false;

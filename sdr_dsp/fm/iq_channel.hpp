@@ -25,14 +25,14 @@ struct IqChannelSettings {
     double iqRateHz = 2400000;
     // White noise for this carrier-to-noise ratio in 200 kHz, against a carrier of power
     // carrierPower (1.0: an FmModulator of amplitude 1). None without a value.
-    std::optional<double> cnDb;
+    std::optional<double> cnDb{};
     float carrierPower = 1.0f;
     // The tuner's error: the whole band arrives shifted by this much.
     double frequencyOffsetHz = 0;
     // The converter's clock error: it runs fast by this many parts per million, so one
     // second of signal comes as (1 + ppm·1e-6)·iqRate samples.
     double sampleRatePpm = 0;
-    std::optional<TwoPathFading> fading;
+    std::optional<TwoPathFading> fading{};
     std::uint32_t seed = 1;
 };
 

@@ -23,6 +23,7 @@ using LiquidPtr = std::unique_ptr<std::remove_pointer_t<Handle>, LiquidDeleter<D
 using NcoPtr = LiquidPtr<nco_crcf, nco_crcf_destroy>;
 using FirDecimPtr = LiquidPtr<firdecim_crcf, firdecim_crcf_destroy>;
 using FirFiltPtr = LiquidPtr<firfilt_crcf, firfilt_crcf_destroy>;
+using RealFirFiltPtr = LiquidPtr<firfilt_rrrf, firfilt_rrrf_destroy>;
 using IirFiltPtr = LiquidPtr<iirfilt_crcf, iirfilt_crcf_destroy>;
 using RealIirFiltPtr = LiquidPtr<iirfilt_rrrf, iirfilt_rrrf_destroy>;
 using RationalResamplerPtr = LiquidPtr<rresamp_crcf, rresamp_crcf_destroy>;
