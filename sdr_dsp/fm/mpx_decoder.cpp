@@ -89,7 +89,8 @@ void MpxDecoder::process(std::span<const float> mpx, std::vector<float> &audio) 
     baseband_.resize(mpx.size());
     for (std::size_t i = 0; i < mpx.size(); ++i) {
         const float x = mpx[i];
-        const float s = float(std::sin(pilotPhase_)), c = float(std::cos(pilotPhase_));
+        const float phase = float(pilotPhase_);
+        const float s = std::sin(phase), c = std::cos(phase);
         // x·j·e^(−jφ): for a pilot A·sin θ the arm holds (A/2)·e^(j(θ−φ)).
         std::complex<float> arm;
         iirfilt_crcf_execute(pilotLowpass_.get(), std::complex<float>(x * s, x * c), &arm);
