@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "emphasis.hpp"
 #include "fm_chain.hpp"
@@ -96,6 +98,39 @@ TEST(FmReceiver, OneChannelStaysOutOfTheOther) {
         EXPECT_GT(separationDb(r, driven), 50) << "driven side " << driven;
         EXPECT_NEAR(receiver.blend(), 1, 0.01);
     }
+}
+
+// A control thread sets and reads while the sound thread processes: settings land at the
+// next block, and the state read meanwhile stays within its ranges.
+TEST(FmReceiver, SettersAndGettersFromAnotherThread) {
+    StationOptions o;
+    o.left = o.right = {1000, 0.5f};
+    Station station(o, 1024000);
+    sdr::FmReceiver receiver({.iqRateHz = 1024000});
+    std::atomic<bool> done{false};
+    std::thread control([&] {
+        for (int i = 0; !done.load(); ++i) {
+            receiver.setForceMono(i % 2 == 1);
+            receiver.setDeemphasis(i % 3 == 0 ? 75 : 50);
+            EXPECT_TRUE(receiver.setOffset(0));
+            const int strength = receiver.signalStrength();
+            EXPECT_GE(strength, 0);
+            EXPECT_LE(strength, 100);
+            const float blend = receiver.blend();
+            EXPECT_GE(blend, 0);
+            EXPECT_LE(blend, 1);
+            std::this_thread::yield();
+        }
+    });
+    receive({&station}, receiver, 0.3);
+    done.store(true);
+    control.join();
+
+    receiver.setForceMono(true);
+    receive({&station}, receiver, 0.02);
+    EXPECT_FALSE(receiver.stereo());
+    EXPECT_EQ(receiver.blend(), 0);
+    EXPECT_TRUE(receiver.pilotLocked());
 }
 
 struct BlendCase {

@@ -6,6 +6,7 @@
 
 #include "emphasis.hpp"
 #include "mpx_composer.hpp"
+#include "rtl_fm_mpx.hpp"
 #include "signal_analysis.hpp"
 #include "tone_source.hpp"
 
@@ -103,6 +104,35 @@ TEST(MpxDecoder, SettingsTakeEffectAtTheNextCall) {
     const auto l = channel(d.audio, 2, 0);
     const double expected = 0.25 * std::pow(10, sdr::deemphasisGainDb(75, 1000) / 20);
     EXPECT_NEAR(fitTone(l, kAudioRate, 1000).amplitude, expected, 0.003);
+}
+
+// rtl_fm's samples are phase steps with π = 2^14: 75 kHz at 171 kHz is 14372 counts. A
+// multiplex written that way and read back decodes as the original.
+TEST(MpxDecoder, DecodesRtlFmSamples) {
+    const double rate = 171000;
+    std::vector<float> scaled;
+    const std::int16_t fullDeviation = 14372, half = -7186;
+    sdr::appendRtlFmMpx(std::vector<std::int16_t>{fullDeviation, half, 0}, rate, scaled);
+    ASSERT_EQ(scaled.size(), 3u);
+    EXPECT_NEAR(scaled[0], 1.0, 1e-4);
+    EXPECT_NEAR(scaled[1], -0.5, 1e-4);
+    EXPECT_EQ(scaled[2], 0);
+
+    sdr::ToneSource left(rate, 1000, 0.5f), right(rate, 2500, 0.5f);
+    sdr::MpxComposer composer({.rateHz = rate}, left, right);
+    std::vector<float> mpx(std::size_t(rate * 0.6));
+    composer.generate(mpx);
+    std::vector<std::int16_t> file;
+    for (float v : mpx) file.push_back(std::int16_t(std::lround(v * 2 * 75000 * 16384 / rate)));
+    std::vector<float> read, audio;
+    sdr::appendRtlFmMpx(file, rate, read);
+    sdr::MpxDecoder decoder({.mpxRateHz = rate});
+    decoder.process(read, audio);
+    EXPECT_TRUE(decoder.stereo());
+    const auto l = channel(audio, 2, 0, kSettleFrames);
+    const auto fit = fitTone(l, kAudioRate, 1000);
+    EXPECT_NEAR(fit.amplitude, 0.5, 0.01);
+    EXPECT_LT(fitTone(l, kAudioRate, 2500).amplitude, 0.005);
 }
 
 TEST(MpxDecoder, RefusesRatesItCannotDecode) {
