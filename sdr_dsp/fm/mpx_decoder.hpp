@@ -52,7 +52,7 @@ class MpxDecoder {
     // The PLL follows a pilot of at least 3 % deviation with a pilot-to-noise ratio of at
     // least 10 dB (and lets go below 2 % or 6 dB).
     bool pilotLocked() const { return locked_.load(std::memory_order_relaxed); }
-    // Stereo sound is being made: the pilot is locked, mono is not forced and blend() > 0.
+    // Stereo sound is being made: the pilot is locked, mono is not forced, blend() > 0.01.
     bool stereo() const { return stereo_.load(std::memory_order_relaxed); }
     // Share of L−R in the sound, 0 mono … 1 full stereo. Its target rises linearly from 0 at a
     // pilot-to-noise ratio of kBlendLowDb to 1 at kBlendHighDb (0 while unlocked or forced
