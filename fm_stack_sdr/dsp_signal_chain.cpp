@@ -1,0 +1,80 @@
+// The signal chain of the software radio: sdr::FmReceiver selects the channel and makes the
+// multiplex and the sound, sdr::RdsDemodulator turns the multiplex into RDS groups.
+#include <fm_receiver.hpp>
+#include <rds_demodulator.hpp>
+
+#include "signal_chain.hpp"
+
+namespace fmsdr {
+namespace {
+
+class DspSignalChain final : public SignalChain {
+  public:
+    void configure(uint32_t iqRateHz) override {
+        rateHz_ = iqRateHz;
+        rebuild();
+    }
+    void setOffset(int32_t hz) override {
+        offsetHz_ = hz;
+        if (receiver_) receiver_->setOffset(hz);
+    }
+    void setDeemphasis(uint32_t us) override {
+        deemphasisUs_ = us;
+        if (receiver_) receiver_->setDeemphasis(us);
+    }
+    void setForceMono(bool mono) override {
+        mono_ = mono;
+        if (receiver_) receiver_->setForceMono(mono);
+    }
+    // The receiver's filters, pilot loop and power average belong to the old station: both
+    // halves are made afresh (a few hundred microseconds, once per tune or seek step).
+    void reset() override {
+        if (rateHz_ != 0) rebuild();
+    }
+    void process(std::span<const std::complex<float>> iq, ChainOutput &out) override {
+        if (!receiver_) return;
+        mpx_.clear();
+        receiver_->process(iq, mpx_, out.sound);
+        groups_.clear();
+        rds_->process(mpx_, groups_);
+        for (const auto &group : groups_) {
+            RdsGroup g;
+            for (size_t i = 0; i < g.size(); ++i) g[i] = RdsBlock{group[i].data, group[i].status};
+            out.groups.push_back(g);
+        }
+    }
+    uint32_t signalStrength() const override {
+        return receiver_ ? static_cast<uint32_t>(receiver_->signalStrength()) : 0;
+    }
+    bool pilotLocked() const override { return receiver_ && receiver_->pilotLocked(); }
+    bool rdsSynchronised() const override { return rds_ && rds_->synchronised(); }
+    bool stereo() const override { return receiver_ && receiver_->stereo(); }
+
+  private:
+    void rebuild() {
+        sdr::FmReceiverSettings settings;
+        settings.iqRateHz = rateHz_;
+        settings.deemphasisUs = deemphasisUs_;
+        settings.forceMono = mono_;
+        receiver_ = std::make_unique<sdr::FmReceiver>(settings);
+        receiver_->setOffset(offsetHz_);
+        rds_ = std::make_unique<sdr::RdsDemodulator>(receiver_->mpxRate());
+    }
+
+    uint32_t rateHz_ = 0;
+    int32_t offsetHz_ = 0;
+    uint32_t deemphasisUs_ = 50;
+    bool mono_ = false;
+    std::unique_ptr<sdr::FmReceiver> receiver_;
+    std::unique_ptr<sdr::RdsDemodulator> rds_;
+    std::vector<float> mpx_;
+    std::vector<std::array<sdr::RdsBlock, 4>> groups_;
+};
+
+}  // namespace
+
+std::unique_ptr<SignalChain> makeSignalChain() {
+    return std::make_unique<DspSignalChain>();
+}
+
+}  // namespace fmsdr
