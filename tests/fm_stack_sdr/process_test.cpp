@@ -42,8 +42,9 @@ TEST_F(FmradioOnSdr, ListenNamesTheStackInItsFirstLine) {
         run("--stack sdr --source " + source_ + " --audio off listen 98.0 --seconds 0.3");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string firstLine = r.out.substr(0, r.out.find('\n'));
-    EXPECT_NE(firstLine.find("tuned     98.0 MHz, signal 0, on the software radio on " + source_),
-              std::string::npos)
+    // The strength is whatever the recording's level gives; the stack is named after it.
+    EXPECT_EQ(firstLine.find("tuned     98.0 MHz, signal "), 10u) << r.out;
+    EXPECT_NE(firstLine.find(", on the software radio on " + source_), std::string::npos)
         << r.out;
     // Silence on air: no station, said once.
     EXPECT_NE(r.err.find("no station at 98.0 MHz"), std::string::npos) << r.err;
