@@ -12,9 +12,11 @@
 #include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "interrupt.hpp"
 #include "listen.hpp"
+#include "mpx_input.hpp"
 #include "output.hpp"
 #include "radio.hpp"
 
@@ -100,6 +102,36 @@ std::string plainText(const rdslog::GroupLog &log) {
     return out;
 }
 
+// Enough of a file's start to tell a WAV header, or bytes no text log holds.
+constexpr size_t kSniffBytes = 4096;
+
+std::string headOf(const std::string &path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return "";  // readGroupLog says what it is instead
+    std::ifstream in(path, std::ios::binary);
+    std::string head(kSniffBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return head;
+}
+
+// Control characters other than the white space of text: a binary file.
+bool looksBinary(std::string_view bytes) {
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != '\v' &&
+            u != 0x1A)  // DOS's end-of-file mark after old text files
+            return true;
+    }
+    return false;
+}
+
+std::string notDecodable(const std::string &name) {
+    return name +
+           ": is neither a WAV recording of the FM multiplex nor a group log (raw 16-bit "
+           "multiplex samples: give --mpx-rate HZ)";
+}
+
 std::string stampedLine(const std::string &event, const std::string &stamp,
                         const std::string &value) {
     char buf[512];
@@ -138,12 +170,25 @@ std::optional<rdslog::GroupLog> readDecodeInput(const std::string &file, std::st
     if (file != "-") return rdslog::readGroupLog(file, error);
     std::string text;
     char buffer[64 * 1024];
-    while (std::cin.read(buffer, sizeof buffer) || std::cin.gcount() > 0) {
+    bool tooLarge = false;
+    while (!tooLarge && (std::cin.read(buffer, sizeof buffer) || std::cin.gcount() > 0)) {
         text.append(buffer, static_cast<size_t>(std::cin.gcount()));
-        if (text.size() > rdslog::kMaxGroupLogBytes) {
-            *error = "standard input: is larger than 16 MiB";
-            return std::nullopt;
-        }
+        tooLarge = text.size() > rdslog::kMaxGroupLogBytes;
+    }
+    // A recording piped in is far larger than any log: its kind first.
+    if (isWavHeader(text)) {
+        *error =
+            "standard input: a WAV recording is read from a file; raw samples from "
+            "standard input need --mpx-rate HZ";
+        return std::nullopt;
+    }
+    if (looksBinary(std::string_view(text).substr(0, kSniffBytes))) {
+        *error = notDecodable("standard input");
+        return std::nullopt;
+    }
+    if (tooLarge) {
+        *error = "standard input: is larger than 16 MiB";
+        return std::nullopt;
     }
     std::string reason;
     auto log = rdslog::parseGroupLog(text, &reason);
@@ -151,10 +196,27 @@ std::optional<rdslog::GroupLog> readDecodeInput(const std::string &file, std::st
     return log;
 }
 
+std::optional<rdslog::GroupLog> readDecodeSource(const Options &options, std::string *error) {
+    const std::string &file = options.decodeFile;
+    if (options.mpxRateHz) return readMpxRecording(file, options.mpxRateHz, error);
+    if (file != "-") {
+        const std::string head = headOf(file);
+        if (isWavHeader(head)) return readMpxRecording(file, std::nullopt, error);
+        if (looksBinary(head)) {
+            *error = notDecodable(file);
+            return std::nullopt;
+        }
+    }
+    return readDecodeInput(file, error);
+}
+
 int runDecode(const Options &options) {
     catchInterrupts();
     std::string error;
-    const auto log = readDecodeInput(options.decodeFile, &error);
+    const auto log = readDecodeSource(options, &error);
+    // Ctrl-C while a recording is read (a stream on standard input) ends decode as it ends
+    // listen: the radio would not open after it.
+    if (interrupted()) return kExitSuccess;
     if (!log) {
         std::fprintf(stderr, "fmradio: %s\n", error.c_str());
         return kExitFailure;

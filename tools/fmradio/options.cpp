@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "mpx_input.hpp"
+
 namespace fmradio {
 namespace {
 
@@ -20,6 +22,18 @@ std::optional<double> parseNumber(const std::string &text) {
     const double v = std::strtod(text.c_str(), &end);
     if (end == nullptr || *end != '\0' || !std::isfinite(v)) return std::nullopt;
     return v;
+}
+
+// A rate in Hz, also as rtl_fm takes it: "171000", "171k", "2.4M".
+std::optional<double> parseRate(std::string text) {
+    double unit = 1.0;
+    if (!text.empty() && (text.back() == 'k' || text.back() == 'K' || text.back() == 'M')) {
+        unit = text.back() == 'M' ? 1e6 : 1e3;
+        text.pop_back();
+    }
+    const auto v = parseNumber(text);
+    if (!v || *v * unit < kLowestMpxRateHz || *v * unit > kHighestMpxRateHz) return std::nullopt;
+    return *v * unit;
 }
 
 }  // namespace
@@ -52,8 +66,10 @@ std::string usageText() {
            "  live [FREQ]         a full-screen radio: Up/k seek up, Down/j seek down,\n"
            "                      +/- volume, m mute, q quit\n"
            "  decode FILE|-       decode a group log (RDS Spy .spy, RDS Surveyor .rds, or lines\n"
-           "                      of four hex blocks, ---- for a missing one) as fast as it\n"
-           "                      reads, with the events of listen; - reads standard input\n"
+           "                      of four hex blocks, ---- for a missing one) or a recording\n"
+           "                      of the FM multiplex (a WAV file, or raw with --mpx-rate) as\n"
+           "                      fast as it reads, with the events of listen; - reads\n"
+           "                      standard input\n"
            "\n"
            "FREQ is in MHz (99.5) or kHz (99500).\n"
            "\n"
@@ -66,7 +82,11 @@ std::string usageText() {
            "  --speed N           RDS of the simulated stack N times faster (1 to 1000)\n"
            "  --groups            listen: print each group received (hex; JSON with --json)\n"
            "  --log FILE          listen: record the groups received as an RDS Spy log\n"
-           "  --timestamp         decode: the log's time stamps on the events\n"
+           "  --timestamp         decode: the log's time stamps (a recording's seconds) on the\n"
+           "                      events\n"
+           "  --mpx-rate HZ       decode: FILE is raw FM multiplex, 16-bit little-endian at HZ\n"
+           "                      samples a second (171000 or 171k, at least 128k), as\n"
+           "                      rtl_fm -M fm -s 171k writes it\n"
            "  --rbds              read stations the North American way (RBDS): PTY names\n"
            "                      of its table, call letters from the PI; without it only\n"
            "                      stations whose ECC names the USA, Canada or Mexico\n"
@@ -108,7 +128,7 @@ std::string usageText() {
            "Exit status: 0 success, also a listen or scan ended by Ctrl-C; 1 the radio failed\n"
            "(no FM stack or one that does not load, power-on, a tune or seek the stack\n"
            "refused or answered as failed, a bad station file, standard output not\n"
-           "writable); 2 bad command line.\n";
+           "writable, a log or recording decode cannot read); 2 bad command line.\n";
 }
 
 std::string versionText() {
@@ -134,7 +154,8 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             inlineValue = a.substr(eq + 1);
             a.resize(eq);
             if (a != "--stations" && a != "--speed" && a != "--seconds" && a != "--log" &&
-                a != "--stack" && a != "--device" && a != "--source" && a != "--audio") {
+                a != "--stack" && a != "--device" && a != "--source" && a != "--audio" &&
+                a != "--mpx-rate") {
                 *error = "option " + a + " takes no value";
                 return std::nullopt;
             }
@@ -192,6 +213,16 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
                 }
                 o.logFile = *v;
             }
+        } else if (a == "--mpx-rate") {
+            auto v = valueOf(&i, a);
+            if (!v) return std::nullopt;
+            o.mpxRateHz = parseRate(*v);
+            if (!o.mpxRateHz) {
+                *error = "bad MPX rate \"" + *v +
+                         "\": give the samples a second of the raw recording, 128000 (128k) to "
+                         "10000000 (10M)";
+                return std::nullopt;
+            }
         } else if (a == "--stack" || a == "--device" || a == "--source" || a == "--audio") {
             // The stack's choice.
             auto v = valueOf(&i, a);
@@ -237,7 +268,9 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
         o.command = Command::Decode;
         maxWords = 2;
         if (words.size() < 2) {
-            *error = "decode needs a group log, for example: fmradio decode station.spy";
+            *error =
+                "decode needs a group log or a recording, for example: fmradio decode "
+                "station.spy";
             return std::nullopt;
         }
         o.decodeFile = words[1];
@@ -276,6 +309,10 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
     }
     if (o.wholeRadioText && o.command != Command::Scan) {
         *error = "--whole-rt goes with scan";
+        return std::nullopt;
+    }
+    if (o.mpxRateHz && o.command != Command::Decode) {
+        *error = "--mpx-rate goes with decode";
         return std::nullopt;
     }
     if (o.timestamp && o.command != Command::Decode) {

@@ -34,6 +34,8 @@ struct Options {
     std::string logFile;     // listen --log FILE: the groups received, as an RDS Spy log
     std::string decodeFile;  // decode FILE: the log decoded; "-" for standard input
     bool timestamp = false;  // decode --timestamp: events at the log's time stamps
+    // decode --mpx-rate HZ: the file is raw 16-bit FM multiplex at HZ samples a second.
+    std::optional<double> mpxRateHz;
     // The FM stack: "sim", "v4l2", "sdr" or the path of a libFMS_API.so ("" as selvor finds
     // it), and the V4L2 radio device (implies the V4L2 stack).
     std::string stack;
