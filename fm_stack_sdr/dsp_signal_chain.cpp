@@ -26,10 +26,13 @@ class DspSignalChain final : public SignalChain {
         mono_ = mono;
         if (receiver_) receiver_->setForceMono(mono);
     }
-    // The receiver's filters, pilot loop and power average belong to the old station: both
-    // halves are made afresh (a few hundred microseconds, once per tune or seek step).
+    // The receiver's filters, pilot loop and power average belong to the old station: it is
+    // made afresh (a few hundred microseconds, once per tune or seek step); the RDS
+    // demodulator starts over in place.
     void reset() override {
-        if (rateHz_ != 0) rebuild();
+        if (rateHz_ == 0) return;
+        makeReceiver();
+        rds_->reset();
     }
     void process(std::span<const std::complex<float>> iq, ChainOutput &out) override {
         if (!receiver_) return;
@@ -52,13 +55,16 @@ class DspSignalChain final : public SignalChain {
 
   private:
     void rebuild() {
+        makeReceiver();
+        rds_ = std::make_unique<sdr::RdsDemodulator>(receiver_->mpxRate());
+    }
+    void makeReceiver() {
         sdr::FmReceiverSettings settings;
         settings.iqRateHz = rateHz_;
         settings.deemphasisUs = deemphasisUs_;
         settings.forceMono = mono_;
         receiver_ = std::make_unique<sdr::FmReceiver>(settings);
         receiver_->setOffset(offsetHz_);
-        rds_ = std::make_unique<sdr::RdsDemodulator>(receiver_->mpxRate());
     }
 
     uint32_t rateHz_ = 0;

@@ -1,5 +1,6 @@
 #include "portaudio_sink.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <portaudio.h>
 #include <unistd.h>
@@ -34,6 +35,12 @@ class QuietStderr {
   private:
     const int saved_;
 };
+
+// PortAudio and the sound servers' libraries it brings (JACK's allocates in its static
+// initialisers) do not expect to be unloaded: the stack keeps PortAudio, and so them, loaded
+// for the rest of the process once the stack has been loaded, whether or not it is unloaded.
+[[maybe_unused]] const bool kPortAudioKept =
+    ::dlopen("libportaudio.so.2", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
 
 }  // namespace
 
