@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace fmsignal {
 namespace {
@@ -135,8 +136,10 @@ bool check(SignalOptions &o, std::string *error) {
     for (const StationSpec &s : o.stations) {
         const double away = std::fabs(double(s.frequencyKHz) - o.centreKHz);
         if (away > halfKHz) {
-            *error = "the station at " + mhz(s.frequencyKHz) + " MHz lies outside the recording (" +
-                     mhz(o.centreKHz) + " MHz, a channel within half the rate of it)";
+            const auto half = static_cast<uint32_t>(halfKHz);
+            *error = "the station at " + mhz(s.frequencyKHz) +
+                     " MHz lies outside the recording, which has room for stations from " +
+                     mhz(o.centreKHz - half) + " to " + mhz(o.centreKHz + half) + " MHz";
             return false;
         }
     }
@@ -179,6 +182,13 @@ std::optional<SignalOptions> parseSignalOptions(const std::vector<std::string> &
             }
             o.output = arg;
             continue;
+        }
+        static const char *const kOptions[] = {"--station", "--centre", "--center", "--rate",
+                                               "--seconds", "--format", "--offset", "--ppm",
+                                               "--fading",  "--seed",   "--mpx"};
+        if (std::find(std::begin(kOptions), std::end(kOptions), arg) == std::end(kOptions)) {
+            *error = "unknown option " + arg + " (fm_signal --help)";
+            return std::nullopt;
         }
         const std::optional<std::string> v = value();
         if (!v) return fail("needs a value");
@@ -235,9 +245,6 @@ std::optional<SignalOptions> parseSignalOptions(const std::vector<std::string> &
             o.seed = static_cast<uint32_t>(*n);
         } else if (arg == "--mpx") {
             o.mpxWav = *v;
-        } else {
-            *error = "unknown option " + arg + " (fm_signal --help)";
-            return std::nullopt;
         }
     }
     if (!check(o, error)) return std::nullopt;
