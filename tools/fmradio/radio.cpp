@@ -267,12 +267,23 @@ bool Radio::tuneBottom(uint32_t *bottomKHz, std::string *error) {
         *bottomKHz = kLowestKHz;
         return true;
     }
-    // A receiver without the lower band refuses its frequencies: it starts at band 0.
+    if (result != FM_ERROR_INVALID_PARAMETER) return false;
+    // A receiver without the lower band refuses its frequencies: it starts at band 0. One
+    // that covers only a piece of the band (a recording of 2.4 MHz) refuses that too: its
+    // bottom is the first channel it takes. A refusal comes back at once, without a wait.
     std::string again;
-    if (result != FM_ERROR_INVALID_PARAMETER || !tune(kBand0BottomKHz, &again)) return false;
-    error->clear();
-    *bottomKHz = kBand0BottomKHz;
-    return true;
+    for (uint32_t kHz = kBand0BottomKHz; kHz <= kTopKHz; kHz += kBottomStepKHz) {
+        if (tune(kHz, &again, &result)) {
+            error->clear();
+            *bottomKHz = kHz;
+            return true;
+        }
+        if (result != FM_ERROR_INVALID_PARAMETER) {
+            *error = again;
+            return false;
+        }
+    }
+    return false;
 }
 
 bool Radio::rdsFlowing() {

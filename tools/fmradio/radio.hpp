@@ -32,6 +32,8 @@ namespace fmradio {
 inline constexpr uint32_t kLowestKHz = 76000;
 inline constexpr uint32_t kBand0BottomKHz = 87500;
 inline constexpr uint32_t kTopKHz = 108000;
+// Above 87.5 MHz, a receiver's bottom is looked for in channels of this width.
+inline constexpr uint32_t kBottomStepKHz = 100;
 
 struct FrequencyChange {
     uint32_t frequencyKHz;
@@ -66,8 +68,10 @@ class Radio {
     // Starts a seek without waiting (the live view); FMSeek's result.
     uint32_t startSeek(bool up);
     // Tunes to the lowest frequency the receiver takes, 76.0 MHz or else 87.5 MHz (one that
-    // refuses 76.0 MHz as outside its band), and returns it in *bottomKHz. False with *error
-    // when the tune fails otherwise.
+    // refuses 76.0 MHz as outside its band), or else the first 100 kHz channel above that it
+    // takes (a software radio on a recording covers a few MHz), and returns it in *bottomKHz.
+    // False with *error when a tune fails otherwise, or when the receiver refuses every
+    // frequency (the error of 76.0 MHz then).
     bool tuneBottom(uint32_t *bottomKHz, std::string *error);
     // Waits for the station's confirmed PS; false when none comes, or when the station sends
     // no RDS: the stack's status says that no RDS flows (FM_PROP_STATUS), or not one RDS block
