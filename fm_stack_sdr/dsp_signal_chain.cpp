@@ -1,5 +1,6 @@
 // The signal chain of the software radio: sdr::FmReceiver selects the channel and makes the
 // multiplex and the sound, sdr::RdsDemodulator turns the multiplex into RDS groups.
+#include <cmath>
 #include <fm_receiver.hpp>
 #include <rds_demodulator.hpp>
 
@@ -52,6 +53,9 @@ class DspSignalChain final : public SignalChain {
     bool pilotLocked() const override { return receiver_ && receiver_->pilotLocked(); }
     bool rdsSynchronised() const override { return rds_ && rds_->synchronised(); }
     bool stereo() const override { return receiver_ && receiver_->stereo(); }
+    int32_t carrierOffsetHz() const override {
+        return receiver_ ? static_cast<int32_t>(std::lround(receiver_->carrierOffsetHz())) : 0;
+    }
 
   private:
     void rebuild() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ constexpr uint32_t kRetuneSettleMs = 30;
 // most this long for the pilot or RDS to show.
 constexpr uint32_t kSeekJudgeMs = 20;
 constexpr uint32_t kSeekDwellMs = 300;
+// A seek stops only where the carrier sits this close to the channel's centre: a station
+// 100 kHz away shows its pilot and RDS at the channel's edge as well, off by tens of kHz. A
+// dongle's crystal is off by 10 kHz at most at 100 ppm.
+constexpr int32_t kSeekCentredHz = 25000;
 // A seek on a source that sends nothing for this long fails.
 constexpr auto kSeekStall = std::chrono::seconds(5);
 // An RSSI query waits at most this long for a reading of the frequency just tuned.
@@ -422,8 +427,9 @@ void SdrSession::stepSeek(SeekRun &run, size_t samples) {
     if (run.heard < samplesIn(rate, kSeekJudgeMs)) return;
     const uint32_t strength = chain_->signalStrength();
     // A strong signal alone may be noise or a neighbour's edge: a station shows its pilot or
-    // its RDS as well.
-    if (strength >= run.level && (chain_->pilotLocked() || chain_->rdsSynchronised())) {
+    // its RDS as well, on a carrier at the channel's centre.
+    const bool centred = std::abs(chain_->carrierOffsetHz()) <= kSeekCentredHz;
+    if (strength >= run.level && centred && (chain_->pilotLocked() || chain_->rdsSynchronised())) {
         endSeek(run, FMS_SEEK_SUCCESSED, run.at);
         return;
     }

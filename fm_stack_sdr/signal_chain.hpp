@@ -57,6 +57,9 @@ class SignalChain {
     virtual bool pilotLocked() const = 0;
     virtual bool rdsSynchronised() const = 0;
     virtual bool stereo() const = 0;
+    // How far the carrier heard sits from the tuned channel's centre, in Hz: near 0 on a
+    // station's own channel, tens of kHz on the edge of a neighbour's.
+    virtual int32_t carrierOffsetHz() const = 0;
 };
 
 // The chain of this build; never null. Defined by the signal path's own source file.

@@ -13,6 +13,10 @@ namespace {
 constexpr double kMinMpxRate = 228000;
 constexpr float kChannelStopDb = 70;
 constexpr double kPowerSeconds = 0.1;
+constexpr double kCarrierToNoiseBandwidthHz = 200000;
+// The carrier offset's average: short, so that a seek step of 20 ms reads its own channel.
+constexpr double kCarrierOffsetSeconds = 0.01;
+constexpr double kFullDeviationHz = 75000;
 constexpr double kSubcarrierHz = 38000;
 
 double checkedIqRate(double rate) {
@@ -38,7 +42,8 @@ MpxDecoderSettings decoderSettings(const FmReceiverSettings &s) {
 FmReceiver::FmReceiver(const FmReceiverSettings &settings)
     : iqRate_(checkedIqRate(settings.iqRateHz)),
       mpxRate_(iqRate_ / decimationFor(iqRate_)),
-      decoder_(decoderSettings(settings)) {
+      decoder_(decoderSettings(settings)),
+      noise_(iqRate_) {
     const unsigned total = decimationFor(iqRate_);
     // Two stages where the factor allows: a short filter first, whose aliases land outside
     // the channel, then the sharp one at a fraction of the rate.
@@ -48,6 +53,8 @@ FmReceiver::FmReceiver(const FmReceiverSettings &settings)
     else
         factors = {total};
     const double pass = std::min(kChannelHalfWidthHz, 0.42 * mpxRate_);
+    // The last stage's transition band is 40 kHz wide on each side: half of it counts.
+    noiseBandwidthHz_ = 2 * (pass + 20000);
     double rate = iqRate_;
     for (std::size_t i = 0; i < factors.size(); ++i) {
         const double outRate = rate / factors[i];
@@ -90,14 +97,14 @@ void FmReceiver::applyOffset() {
 }
 
 int FmReceiver::signalStrength() const {
-    const double share =
-        (channelPowerDb() - kStrengthFloorDb) / (kStrengthFullDb - kStrengthFloorDb);
+    const double share = carrierToNoiseDb() / kStrengthFullCnDb;
     return int(std::lround(std::clamp(share, 0.0, 1.0) * 100));
 }
 
 void FmReceiver::process(std::span<const std::complex<float>> iq, std::vector<float> &mpx,
                          std::vector<float> &audio) {
     applyOffset();
+    noise_.observe(iq);
     std::span<const std::complex<float>> input = iq;
     if (offsetNow_ != 0) {
         mixed_.resize(iq.size());
@@ -120,6 +127,14 @@ void FmReceiver::process(std::span<const std::complex<float>> iq, std::vector<fl
         powerAverage_ = havePower_ ? powerAverage_ + alpha * (power - powerAverage_) : power;
         havePower_ = true;
         powerDb_.store(10 * std::log10(std::max(powerAverage_, 1e-20)), std::memory_order_relaxed);
+        if (noise_.known()) {
+            // The channel holds the carrier and the noise of its noise bandwidth; C/N is told
+            // in 200 kHz, as it is usually given.
+            const double carrier = powerAverage_ - noise_.powerIn(noiseBandwidthHz_);
+            const double noise = noise_.powerIn(kCarrierToNoiseBandwidthHz);
+            carrierToNoiseDb_.store(carrier > 0 ? 10 * std::log10(carrier / noise) : -200,
+                                    std::memory_order_relaxed);
+        }
     }
     mpxBlock_.resize(input.size());
     if (!input.empty())
@@ -129,6 +144,16 @@ void FmReceiver::process(std::span<const std::complex<float>> iq, std::vector<fl
     if (!mpxBlock_.empty())
         firfilt_rrrf_execute_block(equalizer_.get(), mpxBlock_.data(), unsigned(mpxBlock_.size()),
                                    mpxBlock_.data());
+    if (!mpxBlock_.empty()) {
+        double sum = 0;
+        for (const float x : mpxBlock_) sum += x;
+        const double mean = sum / double(mpxBlock_.size());
+        const double alpha =
+            1 - std::exp(-double(mpxBlock_.size()) / (kCarrierOffsetSeconds * mpxRate_));
+        offsetAverage_ = haveOffset_ ? offsetAverage_ + alpha * (mean - offsetAverage_) : mean;
+        haveOffset_ = true;
+        carrierOffsetHz_.store(offsetAverage_ * kFullDeviationHz, std::memory_order_relaxed);
+    }
     mpx.insert(mpx.end(), mpxBlock_.begin(), mpxBlock_.end());
     decoder_.process(mpxBlock_, audio);
 }

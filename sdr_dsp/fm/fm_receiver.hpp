@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "band_noise_floor.hpp"
 #include "block_filters.hpp"
 #include "liquid_handle.hpp"
 #include "mpx_decoder.hpp"
@@ -59,12 +60,21 @@ class FmReceiver {
     // The channel's power after the channel filter, in dB against a full-scale complex sine
     // (|x| = 1), averaged over about 100 ms; -200 before any signal.
     double channelPowerDb() const { return powerDb_.load(std::memory_order_relaxed); }
-    // channelPowerDb() mapped linearly: 0 at kStrengthFloorDb (an 8-bit converter's noise
-    // floor in 200 kHz is near -60 dB), 100 at kStrengthFullDb (a full-scale carrier), and
-    // clamped to 0…100.
+    // Where the carrier in the channel sits against the channel's centre, in Hz: the mean of
+    // the discriminator's output over about 20 ms (a programme has no lasting mean). A
+    // station's own channel reads near 0; the edge of a neighbour 100 kHz away reads tens of
+    // kHz, so that a seek can tell the two apart. 0 before any signal.
+    double carrierOffsetHz() const { return carrierOffsetHz_.load(std::memory_order_relaxed); }
+    // The channel's carrier to noise in 200 kHz, in dB: its power less the band's noise floor
+    // (BandNoiseFloor) in the channel's noise bandwidth, over that floor in 200 kHz. Very low
+    // (-200) for a channel of noise alone or before any signal.
+    double carrierToNoiseDb() const { return carrierToNoiseDb_.load(std::memory_order_relaxed); }
+    // carrierToNoiseDb() mapped linearly: 0 at 0 dB (noise alone), 100 at kStrengthFullCnDb
+    // and above; 2 points a dB. The level reads the same at any tuner gain and recording
+    // level: an FM receiver gets clean sound from about 12 dB (24) up, and stereo without
+    // hiss from about 40 dB (80).
     int signalStrength() const;
-    static constexpr double kStrengthFloorDb = -60;
-    static constexpr double kStrengthFullDb = 0;
+    static constexpr double kStrengthFullCnDb = 50;
 
     bool pilotLocked() const { return decoder_.pilotLocked(); }
     bool stereo() const { return decoder_.stereo(); }
@@ -86,6 +96,12 @@ class FmReceiver {
     double powerAverage_ = 0;
     bool havePower_ = false;
     std::atomic<double> powerDb_{-200};
+    BandNoiseFloor noise_;
+    double noiseBandwidthHz_ = 0;
+    std::atomic<double> carrierToNoiseDb_{-200};
+    double offsetAverage_ = 0;
+    bool haveOffset_ = false;
+    std::atomic<double> carrierOffsetHz_{0};
 
     std::vector<std::complex<float>> mixed_;
     std::vector<std::complex<float>> stageIn_;

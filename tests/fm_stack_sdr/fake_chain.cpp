@@ -62,6 +62,7 @@ class FakeChain final : public fmsdr::SignalChain {
     bool pilotLocked() const override { return heard_ && heard_->pilot; }
     bool rdsSynchronised() const override { return heard_ && !heard_->groups.empty(); }
     bool stereo() const override { return heard_ && heard_->pilot; }
+    int32_t carrierOffsetHz() const override { return heard_ ? heard_->offsetHz - offset_ : 0; }
 
   private:
     template <class F>

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,12 @@ namespace fs = std::filesystem;
 class FmradioOnSdr : public ::testing::Test {
   protected:
     void SetUp() override {
-        source_ = "raw:" + dir_.write("band.cu8", std::vector<uint8_t>(4800, 128)) +
-                  ",rate=2400000,centre=98000000";
+        // Noise alone, as an empty band brings it: no carrier anywhere.
+        std::mt19937 random(7);
+        std::normal_distribution<float> noise(127.5f, 8.0f);
+        std::vector<uint8_t> air(96000);
+        for (uint8_t &b : air) b = uint8_t(std::clamp(noise(random), 0.0f, 255.0f));
+        source_ = "raw:" + dir_.write("band.cu8", air) + ",rate=2400000,centre=98000000";
     }
     fmtest::ProcessResult run(const std::string &args) {
         return fmtest::runShell(std::string(FMRADIO_BIN) + " " + args, dir_.file("stderr"));

@@ -256,28 +256,64 @@ TEST(FmReceiver, OffsetPicksOneStationOfABand) {
     }
 }
 
-// At a fixed noise floor, a stronger carrier reads stronger, and the power reads true.
-TEST(FmReceiver, SignalStrengthRisesWithCarrierToNoise) {
+// The carrier offset tells a station's own channel from its neighbours' 100 kHz either side,
+// where its pilot still shows at the channel's edge; a small tuning error reads as itself.
+TEST(FmReceiver, CarrierOffsetTellsTheStationsChannelFromItsNeighbours) {
+    const double rate = 2400000;
+    StationOptions o;
+    o.left = {1000, 0.5f};
+    o.right = {2500, 0.5f};
+    o.amplitude = 0.3f;
+    Station station(o, rate);
+    const struct {
+        double tunedHz;  // the receiver's offset; the station sits at 0
+        double lowHz, highHz;
+    } cases[] = {
+        {0, -2000, 2000},          {5000, -7000, -3000}, {-100000, 40000, 100000},
+        {100000, -100000, -40000}, {-200000, -1e9, 1e9},
+    };
+    for (const auto &c : cases) {
+        sdr::FmReceiver receiver({.iqRateHz = rate});
+        ASSERT_TRUE(receiver.setOffset(c.tunedHz));
+        receive({&station}, receiver, 0.05);
+        EXPECT_GE(receiver.carrierOffsetHz(), c.lowHz) << "tuned to " << c.tunedHz;
+        EXPECT_LE(receiver.carrierOffsetHz(), c.highHz) << "tuned to " << c.tunedHz;
+    }
+}
+
+// At a fixed noise floor, a stronger carrier reads stronger, and the power reads true; the
+// strength is the carrier to noise, 2 points a dB, whatever the level of the whole band.
+TEST(FmReceiver, SignalStrengthIsTheCarrierToNoise) {
     const double rate = 1024000;
-    int last = -1;
     double lastDb = -300;
-    for (float amplitude : {0.001f, 0.01f, 0.03f, 0.1f, 0.3f, 1.0f}) {
+    const struct {
+        float amplitude;
+        int strength;  // 2 x (C/N in dB), C/N = 50 dB + 20 log10(amplitude), within 0…100
+    } cases[] = {{0.001f, 0}, {0.01f, 20}, {0.03f, 39}, {0.1f, 60}, {0.3f, 79}, {1.0f, 100}};
+    for (const auto &c : cases) {
         StationOptions o;
         o.left = o.right = {1000, 0.5f};
-        o.amplitude = amplitude;
+        o.amplitude = c.amplitude;
         Station station(o, rate);
         sdr::FmReceiver receiver({.iqRateHz = rate});
         // Noise 50 dB under a full-scale carrier in 200 kHz.
         sdr::IqChannelSettings air{.iqRateHz = rate, .cnDb = 50.0};
         receive({&station}, receiver, 0.3, air);
-        const double expectedDb = 10 * std::log10(amplitude * amplitude + 1e-5);
-        EXPECT_NEAR(receiver.channelPowerDb(), expectedDb, 0.7) << "amplitude " << amplitude;
-        EXPECT_GT(receiver.signalStrength(), last) << "amplitude " << amplitude;
+        const double expectedDb = 10 * std::log10(c.amplitude * c.amplitude + 1.2e-5);
+        EXPECT_NEAR(receiver.channelPowerDb(), expectedDb, 0.7) << "amplitude " << c.amplitude;
         EXPECT_GT(receiver.channelPowerDb(), lastDb);
-        last = receiver.signalStrength();
+        EXPECT_NEAR(receiver.signalStrength(), c.strength, 4) << "amplitude " << c.amplitude;
         lastDb = receiver.channelPowerDb();
     }
-    EXPECT_EQ(last, 100);
+    // Noise alone reads nothing, at any level of the noise.
+    for (double cn : {50.0, 20.0}) {
+        StationOptions o;
+        o.amplitude = 0;
+        Station silence(o, rate);
+        sdr::FmReceiver receiver({.iqRateHz = rate});
+        receive({&silence}, receiver, 0.2, sdr::IqChannelSettings{.iqRateHz = rate, .cnDb = cn});
+        EXPECT_LE(receiver.signalStrength(), 6) << "noise " << cn << " dB under full scale";
+    }
 }
 
 struct ImpairmentCase {
