@@ -76,13 +76,18 @@ TEST_F(GeneratedAir, ScanListsEveryStationWithItsPiAndPs) {
     // bottom rather than failing to tune.
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::map<uint32_t, std::pair<std::string, std::string>> named;
+    size_t listed = 0;
     for (const nlohmann::json &j : fmtest::jsonLines(r.out)) {
-        if (j.value("event", "") != "station" || !j.contains("pi") || j["pi"].is_null()) continue;
+        if (j.value("event", "") != "station") continue;
+        ++listed;
+        if (!j.contains("pi") || j["pi"].is_null()) continue;
         named[j["freq_khz"].get<uint32_t>()] = {j["pi"].get<std::string>(),
                                                 j.value("ps", std::string())};
     }
-    // Only the four send RDS; a channel next to one may be listed, without a name.
+    // The four and nothing else: neither the channels either side of a station, which hold
+    // its edge and pilot, nor the band's empty edge.
     ASSERT_EQ(named.size(), std::size(kStations)) << r.out;
+    EXPECT_EQ(listed, std::size(kStations)) << r.out;
     for (const AirStation &s : kStations) {
         ASSERT_EQ(named.count(s.frequencyKHz), 1u) << s.frequencyKHz << "\n" << r.out;
         EXPECT_EQ(named[s.frequencyKHz].first, s.pi) << s.frequencyKHz;
