@@ -50,8 +50,7 @@ TEST_F(FmradioOnSdr, ListenNamesTheStackInItsFirstLine) {
     const std::string firstLine = r.out.substr(0, r.out.find('\n'));
     // The strength is whatever the recording's level gives; the stack is named after it.
     EXPECT_EQ(firstLine.find("tuned     98.0 MHz, signal "), 10u) << r.out;
-    EXPECT_NE(firstLine.find(", on the software radio on " + source_), std::string::npos)
-        << r.out;
+    EXPECT_NE(firstLine.find(", on the software radio on " + source_), std::string::npos) << r.out;
     // Silence on air: no station, said once.
     EXPECT_NE(r.err.find("no station at 98.0 MHz"), std::string::npos) << r.err;
 }

@@ -85,8 +85,11 @@ std::optional<StationSpec> station(const std::string &text, std::string *error) 
             ok = v && (*v == 50 || *v == 75);
             if (ok) s.preemphasisUs = *v;
         } else {
-            *error = "--station " + text + ": unknown setting \"" + key +
-                     "\" (freq, cn, left, right, preemphasis)";
+            *error = "--station ";
+            *error += text;
+            *error += ": unknown setting \"";
+            *error += key;
+            *error += "\" (freq, cn, left, right, preemphasis)";
             return std::nullopt;
         }
         if (!ok) {
@@ -99,7 +102,14 @@ std::optional<StationSpec> station(const std::string &text, std::string *error) 
             std::string want;
             for (const auto &w : kWhat)
                 if (key == w[0]) want = w[1];
-            *error = "--station " + text + ": " + key + "=" + value + " is not " + want;
+            *error = "--station ";
+            *error += text;
+            *error += ": ";
+            *error += key;
+            *error += "=";
+            *error += value;
+            *error += " is not ";
+            *error += want;
             return std::nullopt;
         }
     }
@@ -168,7 +178,9 @@ std::optional<SignalOptions> parseSignalOptions(const std::vector<std::string> &
             return args[++i];
         };
         auto fail = [&](const std::string &why) {
-            *error = arg + ": " + why;
+            *error = arg;
+            *error += ": ";
+            *error += why;
             return std::nullopt;
         };
         if (arg == "-h" || arg == "--help") {
