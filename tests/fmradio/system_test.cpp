@@ -1,6 +1,7 @@
 // The whole system in one process: the simulated stack under selvor, tavrin decoding, the
 // radio of fmradio on top; driven only through the public exports.
 #include <gtest/gtest.h>
+#include <tavrin_extended.h>
 
 #include <ctime>
 #include <environment.hpp>
@@ -83,6 +84,9 @@ TEST_F(SystemTest, RadiotextIsWholeOrMarkedPartial) {
     Options o;
     o.speed = 1;
     open(o);
+    // A name remembered from an earlier test of this process would come at once, before any
+    // radiotext: the hurried visit must wait for the station's own name.
+    ASSERT_EQ(RdsExForgetStations(), 0);
     std::string error;
     ASSERT_TRUE(radio_->tune(99500, &error)) << error;  // RADIOKAT
     const std::string whole = "Radio Kat - Verkehr und Wetter zuerst";
