@@ -43,6 +43,7 @@ constexpr int kLowDb = 0, kHighDb = 10;
 struct Curve {
     const char *name;
     sdr::IqChannelSettings channel;
+    double tunedOffsetHz = 0;  // where the receiver listens, from the I/Q centre
 };
 
 // A typical urban echo: 5 µs (1.5 km more path), 6 dB under the direct path, turning at
@@ -54,6 +55,8 @@ const Curve kCurves[] = {
     {"ppm_plus100", {.sampleRatePpm = 100}},
     {"ppm_minus100", {.sampleRatePpm = -100}},
     {"offset_50khz", {.frequencyOffsetHz = 50000}},
+    // The same with the receiver tuned onto the station: what the offset costs once followed.
+    {"offset_50khz_followed", {.frequencyOffsetHz = 50000}, 50000},
     {"echo_5us_6db_5hz", {.fading = kEcho}},
 };
 constexpr size_t kCurveCount = sizeof(kCurves) / sizeof(kCurves[0]);
@@ -83,6 +86,7 @@ Point throughIq(const std::vector<sdr::RdsGroup> &groups, const Curve &curve, do
     air.seed = seed;
     sdr::IqChannel channel(air);
     sdr::FmReceiver receiver({.iqRateHz = kIqRate});
+    receiver.setOffset(curve.tunedOffsetHz);
     sdr::RdsDemodulator demod(receiver.mpxRate());
     const double perGroup = station.iqSamplesPerGroup();
     std::vector<std::complex<float>> iq, received;
