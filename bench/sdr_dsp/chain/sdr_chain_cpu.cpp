@@ -79,6 +79,7 @@ uint64_t writeRecording(const std::string &base, const std::vector<sdr::RdsGroup
 
 struct Figures {
     double cpuSeconds = 0, wallSeconds = 0;
+    double readCpuSeconds = 0;  // of cpuSeconds, in the source's reads (file and conversion)
     uint64_t groups = 0, goodBlocks = 0;
 };
 
@@ -102,8 +103,10 @@ Figures runChain(const std::string &base, uint64_t samples) {
     const auto wall0 = std::chrono::steady_clock::now();
     for (uint64_t done = 0; done < samples;) {
         const size_t want = size_t(std::min<uint64_t>(iq.size(), samples - done));
+        const double before = bench::threadCpuSeconds();
         const size_t n =
             source->read(std::span(iq).first(want), std::chrono::milliseconds(50), &error);
+        f.readCpuSeconds += bench::threadCpuSeconds() - before;
         out.clear();
         chain->process(std::span<const std::complex<float>>(iq.data(), n), out);
         done += n;
@@ -206,15 +209,20 @@ int main(int argc, char **argv) {
         "|------------------------------------------------------|----------------|"
         "------------|--------------|------------------|\n");
     auto row = [&](const char *what, const Figures &f) {
-        char cpu[32], wall[32], head[32], rds[32];
+        char cpu[32], wall[32] = "-", head[32] = "-", rds[32] = "-";
         std::snprintf(cpu, sizeof cpu, "%.1f %%", 100 * f.cpuSeconds / seconds);
-        std::snprintf(wall, sizeof wall, "%.2f s", f.wallSeconds);
-        std::snprintf(head, sizeof head, "%.1fx", seconds / f.cpuSeconds);
-        std::snprintf(rds, sizeof rds, "%llu of %.0f",
-                      static_cast<unsigned long long>(f.goodBlocks), sent);
+        if (f.wallSeconds > 0) {  // a whole run, not a part of one
+            std::snprintf(wall, sizeof wall, "%.2f s", f.wallSeconds);
+            std::snprintf(head, sizeof head, "%.1fx", seconds / f.cpuSeconds);
+            std::snprintf(rds, sizeof rds, "%llu of %.0f",
+                          static_cast<unsigned long long>(f.goodBlocks), sent);
+        }
         std::printf("| %-52s | %-14s | %-10s | %-12s | %-16s |\n", what, cpu, wall, head, rds);
     };
     row("stack's chain (FmReceiver + RdsDemodulator), fast", chain);
+    Figures reads;
+    reads.cpuSeconds = chain.readCpuSeconds;
+    row("  of which the recording's reads (cu8 to float)", reads);
     row("rtl_fm -M fm -s 2.4M -r 240k, real-time pace", rtl);
     std::printf(
         "\nCPU: the chain's thread (CLOCK_THREAD_CPUTIME_ID); rtl_fm's whole process"
