@@ -2,8 +2,9 @@
 // been on the air, the recording starts at a random moment within a group, and the receiver
 // and RDS demodulator start from nothing, fed 10 ms at a time as the stack reads a source.
 // Counted in group times (87.6 ms) from the recording's start to the process() call that
-// handed over the first block decoded right; beside it two bounds: the end of the first block
-// that lies whole in the recording, and the end of its group, since blocks come out in groups.
+// handed over the first block decoded right; beside it three bounds: the end of the first
+// block that lies whole in the recording, the end of its group (blocks come out in groups),
+// and the end of the first group whose block A lies in the recording.
 // Clean and at C/N 25 dB, 40 starts each; prints a table.
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,7 @@ struct Start {
     double firstGroups = kGiveUpGroups;  // until the first right block
     double boundGroups = 0;              // until the first whole block has been sent
     double groupBound = 0;               // until the group holding it has been sent
+    double wholeGroupBound = 0;          // until the first group from its block A on has
     bool wrongFirst = false;             // an unflagged block before it that was not right
 };
 
@@ -60,6 +62,7 @@ Start measure(const std::vector<sdr::RdsGroup> &all, int start, std::optional<do
     result.boundGroups = (firstWhole - sent) / perGroup;
     // Blocks come out with their group: not before the group's block D.
     result.groupBound = (std::ceil(firstWhole / perGroup - 1e-9) * perGroup - sent) / perGroup;
+    result.wholeGroupBound = std::ceil(sent / perGroup) + 1 - sent / perGroup;
     std::vector<float> mpx, audio;
     std::vector<std::array<sdr::RdsBlock, 4>> out;
     for (double fed = 0; fed < kGiveUpGroups * perGroup;) {
@@ -108,34 +111,37 @@ int main() {
         return 1;
     }
     const std::optional<double> conditions[] = {std::nullopt, 25.0};
-    std::printf("| %-10s | %-12s | %-12s | %-12s | %-12s | %-6s |\n", "reception", "first right",
-                "range", "block bound", "group bound", "wrong");
+    std::printf("| %-10s | %-12s | %-12s | %-12s | %-12s | %-12s | %-6s |\n", "reception",
+                "first right", "range", "block bound", "group bound", "A-to-D bound", "wrong");
     std::printf(
         "|------------|--------------|--------------|--------------|--------------|"
-        "--------|\n");
+        "--------------|--------|\n");
     for (const auto &cn : conditions) {
         std::vector<Start> starts(kStarts);
         std::vector<std::thread> threads;
         for (int s = 0; s < kStarts; ++s)
             threads.emplace_back([&, s] { starts[size_t(s)] = measure(groups, s, cn); });
         for (auto &t : threads) t.join();
-        std::vector<double> first, bound, groupBound;
+        std::vector<double> first, bound, groupBound, wholeGroupBound;
         int wrong = 0;
         for (const Start &s : starts) {
             first.push_back(s.firstGroups);
             bound.push_back(s.boundGroups);
             groupBound.push_back(s.groupBound);
+            wholeGroupBound.push_back(s.wholeGroupBound);
             wrong += s.wrongFirst;
         }
         const auto [lo, hi] = std::minmax_element(first.begin(), first.end());
-        char name[32], a[32], b[32], g[32], range[32], w[16];
+        char name[32], a[32], b[32], g[32], whole[32], range[32], w[16];
         std::snprintf(name, sizeof name, "%s", cn ? "C/N 25 dB" : "no noise");
         std::snprintf(a, sizeof a, "%.2f groups", median(first));
         std::snprintf(b, sizeof b, "%.2f groups", median(bound));
         std::snprintf(g, sizeof g, "%.2f groups", median(groupBound));
+        std::snprintf(whole, sizeof whole, "%.2f groups", median(wholeGroupBound));
         std::snprintf(range, sizeof range, "%.2f to %.2f", *lo, *hi);
         std::snprintf(w, sizeof w, "%d/%d", wrong, kStarts);
-        std::printf("| %-10s | %-12s | %-12s | %-12s | %-12s | %-6s |\n", name, a, range, b, g, w);
+        std::printf("| %-10s | %-12s | %-12s | %-12s | %-12s | %-12s | %-6s |\n", name, a, range, b,
+                    g, whole, w);
     }
     std::printf(
         "\nmedians of %d starts (range: first right, all starts); a group is 87.6 ms;"
