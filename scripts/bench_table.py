@@ -150,6 +150,18 @@ RULES = [
         ("  the chain alone, same groups, no client", counter("cpu_percent_of_core"),
          "% of a core", "BM_EventHopCpuAtRealRate/{1}", "bare event hops at that rate",
          counter("cpu_percent_of_core"))]),
+    ("sdr_fm_bench", r"BM_FmReceiver/(\d+)", [
+        ("FmReceiver, {1} S/s I/Q to multiplex and 48 kHz stereo",
+         lambda r: 100 * r["core_share"], "% of a core", None, None, None)]),
+    ("sdr_fm_bench", r"BM_MpxDecoder/(\d+)", [
+        ("MpxDecoder alone, {1} Hz multiplex", lambda r: 100 * r["core_share"], "% of a core",
+         None, None, None)]),
+    ("sdr_rds_bench", r"BM_Demodulate240k/(\d+)", [
+        ("RDS demodulator, 240 kHz multiplex, {1}-sample chunks", counter("ns_per_sample"),
+         "ns/sample", None, None, None)]),
+    ("sdr_rds_bench", r"BM_Modulate240k", [
+        ("RDS modulator, 240 kHz multiplex", counter("ns_per_sample"), "ns/sample",
+         None, None, None)]),
     ("chain_bench", r"BM_ChainMemoryOverHours/(\d+)", [
         ("chain resident memory after 1 minute of RDS", counter("rss_after_minute_KiB"),
          "KiB", None, None, None),
