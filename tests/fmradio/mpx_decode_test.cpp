@@ -241,7 +241,12 @@ TEST(MpxDecodeRates, ARecordingAboveTheReceiversRateIsDecimatedFirst) {
     const auto groups = sdr::test::captureGroups(FM_CAPTURE_DIR, kVltava, 40);
     if (groups.empty()) GTEST_SKIP() << kVltava << " is absent from " << FM_CAPTURE_DIR;
     const fs::path wav = scratch("fast.wav");
-    writeWav(wav, multiplexOf(groups, 1.2e6), 1.2e6, 1);
+    // The group on air when a recording starts is the demodulator's to lose (it may find the
+    // block synchronisation only in the next): two groups lead in, repeats of the first two,
+    // so that every group of the log is heard whichever way the first goes.
+    std::vector<sdr::RdsGroup> onAir(groups.begin(), groups.begin() + 2);
+    onAir.insert(onAir.end(), groups.begin(), groups.end());
+    writeWav(wav, multiplexOf(onAir, 1.2e6), 1.2e6, 1);
     const fs::path log = scratch("fast.txt");
     writeLog(log, groups);
     const ProcessResult r = fmradio("decode " + wav.string());
