@@ -96,6 +96,7 @@ std::unique_ptr<Radio> Radio::open(const Options &options, std::string *error) {
     radio->loadedStack_ = LoadedStack::load(radio->stackFile_, error);
     if (!radio->loadedStack_) return nullptr;
     radio->rbds_ = options.rbds;
+    radio->wake_ = interruptWakeEvent();
     radio->speed_ = options.speed.value_or(1.0);
     {
         std::lock_guard<std::mutex> lock(gRadioLock);
@@ -155,11 +156,13 @@ void Radio::onCallback(int32_t code) {
             changesSampled_ = changesAtTune_;
             queueLocked(readLocked());
         } else if (code == RdsCbPsName || code == RdsCbRadioText || code == RdsCbClockTime) {
-            sampleLocked();
+            // Nothing queued when the view is as last queued: no one is woken for nothing.
+            if (!sampleLocked()) return;
         } else {
             return;
         }
     }
+    PlatformSetEvent(wake_);
     changed_.notify_all();
 }
 
@@ -170,11 +173,12 @@ StationSnapshot Radio::readLocked() {
     return readStationSnapshot(static_cast<uint32_t>(RdsGetFrequency()), fresh, rbds_);
 }
 
-void Radio::sampleLocked() {
+bool Radio::sampleLocked() {
     const uint32_t changes = RdsExGetChangeCount();
-    if (changes == changesSampled_) return;
+    if (changes == changesSampled_) return false;
     changesSampled_ = changes;
     queueLocked(readLocked());
+    return true;
 }
 
 void Radio::queueLocked(StationSnapshot s) {
@@ -316,8 +320,20 @@ std::vector<StationSnapshot> Radio::takeSnapshots(bool readView) {
 }
 
 bool Radio::waitForSnapshot(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return !snapshots_.empty(); });
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!snapshots_.empty()) return true;
+    }
+    if (wake_ == nullptr) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return !snapshots_.empty(); });
+    }
+    // The event, not the condition: an interrupt signals it too. A signal left from a
+    // snapshot already taken only makes this wait return early.
+    const int64_t ms = std::clamp<int64_t>(timeout.count(), 0, PLATFORM_INFINITE - 1);
+    PlatformWaitEvent(wake_, static_cast<uint32_t>(ms));
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !snapshots_.empty();
 }
 
 }  // namespace fmradio

@@ -79,6 +79,8 @@ class Radio {
     // changed since the last of them. A frequency change adds a snapshot without RDS.
     std::vector<StationSnapshot> takeSnapshots(bool readView = true);
     // Waits at most timeout for a snapshot taken on the pump thread; true when there is one.
+    // An interrupt (interrupt.hpp) ends the wait at once; so may a spurious wake-up, after
+    // which it is false as well.
     bool waitForSnapshot(std::chrono::milliseconds timeout);
     // Whether the full view changed since the last snapshot (one atomic read, no snapshot).
     bool viewChanged();
@@ -92,9 +94,9 @@ class Radio {
     void onCallback(int32_t code);
     bool waitFrequencyChange(uint64_t after, std::chrono::milliseconds timeout,
                              FrequencyChange *out);
-    // With mutex_ held: the full view now; sampleLocked queues it when it changed.
+    // With mutex_ held: the full view now; sampleLocked queues it when it changed (true then).
     StationSnapshot readLocked();
-    void sampleLocked();
+    bool sampleLocked();
     void queueLocked(StationSnapshot s);
 
     // Declared first: the stack stays loaded until the session has closed.
@@ -115,6 +117,9 @@ class Radio {
     uint32_t changesAtTune_ = 0;
     uint32_t changesSampled_ = 0;  // the change count of the last queued snapshot
     std::vector<StationSnapshot> snapshots_;
+    // Signalled when a snapshot is queued, and by interrupts: the client's one thread sleeps
+    // on it (interruptWakeEvent, kept for the process).
+    void *wake_ = nullptr;
 };
 
 }  // namespace fmradio
