@@ -154,10 +154,10 @@ void Radio::onCallback(int32_t code) {
             lastChange_ = {static_cast<uint32_t>(RdsGetFrequency()), code - RdsCbFrequencyBase};
             changesAtTune_ = RdsExGetChangeCount();
             changesSampled_ = changesAtTune_;
+            announced_ = {};
             queueLocked(readLocked());
         } else if (code == RdsCbPsName || code == RdsCbRadioText || code == RdsCbClockTime) {
-            // Nothing queued when the view is as last queued: no one is woken for nothing.
-            if (!sampleLocked()) return;
+            if (!announceLocked(code)) return;
         } else {
             return;
         }
@@ -178,6 +178,26 @@ bool Radio::sampleLocked() {
     if (changes == changesSampled_) return false;
     changesSampled_ = changes;
     queueLocked(readLocked());
+    return true;
+}
+
+bool Radio::announceLocked(int32_t code) {
+    const uint32_t changes = RdsExGetChangeCount();
+    if (changes == changesSampled_) return false;
+    StationSnapshot s = readLocked();
+    // A value announced again as it was (a radiotext sent anew under the other A/B flag, a
+    // replayed log that starts over) shows nothing new: nobody is woken for it, and the
+    // next read of the view brings whatever else changed.
+    std::string &last = code == RdsCbPsName      ? announced_.ps
+                        : code == RdsCbRadioText ? announced_.radioText
+                                                 : announced_.clockTime;
+    const std::string &now = code == RdsCbPsName      ? s.ps
+                             : code == RdsCbRadioText ? s.radioText
+                                                      : s.clockTime;
+    if (now == last) return false;
+    last = now;
+    changesSampled_ = changes;
+    queueLocked(std::move(s));
     return true;
 }
 

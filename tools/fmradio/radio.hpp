@@ -4,8 +4,10 @@
 //
 // Every value shown comes from tavrin's full view (its confirmed name and text, through the
 // RDS character table). The handset callback serves as a clock only: the frequency changes,
-// and a snapshot taken at each of its other codes, so that a name that changes faster than
-// the client polls (a scrolling PS) is still seen; the full view's change counter brings
+// and a snapshot taken at each of its other codes whose name, text or clock differs from the
+// one last announced, so that a name that changes faster than the client polls (a scrolling
+// PS) is still seen, and a station that repeats itself queues nothing; the full view's change
+// counter brings
 // the rest, version B stations included, which the handset's codes never announce.
 //
 // Threads: the methods are for one client thread; tavrin's callback runs on its pump thread
@@ -97,6 +99,9 @@ class Radio {
     // With mutex_ held: the full view now; sampleLocked queues it when it changed (true then).
     StationSnapshot readLocked();
     bool sampleLocked();
+    // For a callback code: queues the view when the value the code announces differs from
+    // the one it last announced (true then).
+    bool announceLocked(int32_t code);
     void queueLocked(StationSnapshot s);
 
     // Declared first: the stack stays loaded until the session has closed.
@@ -117,6 +122,10 @@ class Radio {
     uint32_t changesAtTune_ = 0;
     uint32_t changesSampled_ = 0;  // the change count of the last queued snapshot
     std::vector<StationSnapshot> snapshots_;
+    // The values last queued for a callback since the frequency change.
+    struct Announced {
+        std::string ps, radioText, clockTime;
+    } announced_;
     // Signalled when a snapshot is queued, and by interrupts: the client's one thread sleeps
     // on it (interruptWakeEvent, kept for the process).
     void *wake_ = nullptr;
