@@ -140,16 +140,16 @@ RULES = [
          "% of a core", None, None, None)]),
     ("listen_bench", r"BM_ListenCpuAtRealRate/(\d+)", [
         ("fmradio listen, chain and loop, at the real RDS rate ({1} s)",
-         counter("cpu_percent_of_core"), "% of a core", "BM_EventHopCpuAtRealRate/{1}",
-         "bare event hops at that rate", counter("cpu_percent_of_core"))]),
+         counter("cpu_percent_of_core"), "% of a core", "@",
+         "bare event hops, same seconds", counter("hop_cpu_percent_of_core"))]),
     ("listen_bench", r"BM_ListenPolledCpuAtRealRate/(\d+)", [
         ("  the same, polled every 100 ms with a full snapshot (as before)",
-         counter("cpu_percent_of_core"), "% of a core", "BM_EventHopCpuAtRealRate/{1}",
-         "bare event hops at that rate", counter("cpu_percent_of_core"))]),
+         counter("cpu_percent_of_core"), "% of a core", "@",
+         "bare event hops, same seconds", counter("hop_cpu_percent_of_core"))]),
     ("listen_bench", r"BM_ChainAloneCpuAtRealRate/(\d+)", [
         ("  the chain alone, same groups, no client", counter("cpu_percent_of_core"),
-         "% of a core", "BM_EventHopCpuAtRealRate/{1}", "bare event hops at that rate",
-         counter("cpu_percent_of_core"))]),
+         "% of a core", "@", "bare event hops, same seconds",
+         counter("hop_cpu_percent_of_core"))]),
     ("sdr_fm_bench", r"BM_FmReceiver/(\d+)", [
         ("FmReceiver, {1} S/s I/Q to multiplex and 48 kHz stereo",
          lambda r: 100 * r["core_share"], "% of a core", None, None, None)]),

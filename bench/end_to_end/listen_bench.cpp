@@ -1,7 +1,8 @@
 // What fmradio's listen costs on top of the chain while a station is received at the real
 // RDS rate: the listen loop (listen.hpp) on the test stack, one group an RDS-data event,
-// beside the chain with no client and bare event hops at the same rate, and beside the loop
-// as it was (a poll every 100 ms with a full snapshot each time).
+// beside the chain with no client and bare event hops at the same rate (each run measures
+// its own hops alongside, in the same seconds), and beside the loop as it was (a poll every
+// 100 ms with a full snapshot each time).
 #include <benchmark/benchmark.h>
 #include <fm_platform.h>
 #include <fms_api.h>
@@ -71,30 +72,61 @@ std::vector<fm_test_stack::EventRecord> stationGroups() {
 }
 
 using bench::otherThreadsCpuSeconds;
+using bench::taskCpuSeconds;
 using bench::threadCpuSeconds;
 
 // Percent of one core that event() and what it sets off on other threads cost at the real
-// RDS group rate (as chain_bench measures it), over range(0) seconds.
+// RDS group rate (as chain_bench measures it), over range(0) seconds; and beside it, in the
+// same seconds, a bare event hop to a waiting thread at the same rate, half a period apart:
+// on a shared machine whose load changes from minute to minute, a floor measured in another
+// minute can be off by a factor of two.
+struct CpuShares {
+    double figure = 0, hop = 0;
+};
 template <typename Event>
-double cpuPercentAtRealRate(benchmark::State &state, Event event) {
+CpuShares cpuPercentAtRealRate(benchmark::State &state, Event event) {
     const auto period = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / kGroupsPerSecond));
     const auto span = std::chrono::seconds(state.range(0));
-    double cpu = 0, wall = 0;
+    platform::Event hop;
+    std::atomic<bool> stop{false};
+    std::atomic<pid_t> waiterTid{0};
+    std::thread waiter([&] {
+        waiterTid = static_cast<pid_t>(syscall(SYS_gettid));
+        while (!stop.load()) platform::waitEvent(hop.get(), platform::kInfinite);
+    });
+    while (waiterTid.load() == 0) std::this_thread::yield();
+    double cpu = 0, hopCpu = 0, wall = 0;
     for (auto _ : state) {
         const double othersStart = otherThreadsCpuSeconds();
+        const double waiterStart = taskCpuSeconds(waiterTid);
         const auto start = Clock::now();
         auto next = start;
         while (Clock::now() - start < span) {
             const double before = threadCpuSeconds();
             event();
-            cpu += threadCpuSeconds() - before;
+            const double after = threadCpuSeconds();
+            cpu += after - before;
+            std::this_thread::sleep_until(next + period / 2);
+            const double beforeHop = threadCpuSeconds();
+            platform::setEvent(hop.get());
+            hopCpu += threadCpuSeconds() - beforeHop;
             next += period;
             std::this_thread::sleep_until(next);
         }
-        cpu += otherThreadsCpuSeconds() - othersStart;
+        const double waiterCpu = taskCpuSeconds(waiterTid) - waiterStart;
+        cpu += otherThreadsCpuSeconds() - othersStart - waiterCpu;
+        hopCpu += waiterCpu;
         wall += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    return 100.0 * cpu / wall;
+    stop = true;
+    platform::setEvent(hop.get());
+    waiter.join();
+    return {100.0 * cpu / wall, 100.0 * hopCpu / wall};
+}
+
+void reportShares(benchmark::State &state, const CpuShares &shares) {
+    state.counters["cpu_percent_of_core"] = shares.figure;
+    state.counters["hop_cpu_percent_of_core"] = shares.hop;
 }
 
 void pointAtTestStack() {
@@ -180,8 +212,7 @@ void listenAtRealRate(benchmark::State &state, bool polled) {
         return;
     }
     Station station;
-    const double percent = cpuPercentAtRealRate(state, [&] { station.deliverOne(); });
-    state.counters["cpu_percent_of_core"] = percent;
+    reportShares(state, cpuPercentAtRealRate(state, [&] { station.deliverOne(); }));
     state.counters["events"] = static_cast<double>(listener.events());
 }
 
@@ -209,8 +240,7 @@ void BM_ChainAloneCpuAtRealRate(benchmark::State &state) {
         return;
     }
     Station station;
-    state.counters["cpu_percent_of_core"] =
-        cpuPercentAtRealRate(state, [&] { station.deliverOne(); });
+    reportShares(state, cpuPercentAtRealRate(state, [&] { station.deliverOne(); }));
     RdsExit();
     fm_test_stack::reset();
 }
@@ -220,15 +250,15 @@ BENCHMARK(BM_ChainAloneCpuAtRealRate)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-// The floor: a bare event hop to a waiting thread at the same rate, nothing decoded.
+// The floor on its own: a bare event hop to a waiting thread at the same rate, nothing
+// decoded, beside the same hop measured alongside (the two agree on a quiet machine).
 void BM_EventHopCpuAtRealRate(benchmark::State &state) {
     platform::Event event;
     std::atomic<bool> stop{false};
     std::thread waiter([&] {
         while (!stop.load()) platform::waitEvent(event.get(), platform::kInfinite);
     });
-    state.counters["cpu_percent_of_core"] =
-        cpuPercentAtRealRate(state, [&] { platform::setEvent(event.get()); });
+    reportShares(state, cpuPercentAtRealRate(state, [&] { platform::setEvent(event.get()); }));
     stop = true;
     platform::setEvent(event.get());
     waiter.join();

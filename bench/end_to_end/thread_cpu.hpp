@@ -32,4 +32,12 @@ inline double otherThreadsCpuSeconds() {
     return total;
 }
 
+// CPU seconds of one thread of the process (its id from gettid), from its run time.
+inline double taskCpuSeconds(pid_t tid) {
+    std::ifstream schedstat("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+    unsigned long long runNs = 0;
+    schedstat >> runNs;
+    return double(runNs) / 1e9;
+}
+
 }  // namespace bench

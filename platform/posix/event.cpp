@@ -57,19 +57,17 @@ uint32_t waitEvent(EventHandle event, uint32_t timeoutMs) {
         if (consume(fd)) return PLATFORM_WAIT_OBJECT_0;
         int waitMs = -1;
         if (timeoutMs != PLATFORM_INFINITE) {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() < 0) return PLATFORM_WAIT_TIMEOUT;
-            waitMs = static_cast<int>(left.count());
+            const auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero()) return PLATFORM_WAIT_TIMEOUT;
+            // Rounded up: a poll rounded down would end before the deadline, and the rest of
+            // the last millisecond would be spent spinning on polls of 0 ms.
+            waitMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
         }
         pollfd p{fd, POLLIN, 0};
         int r = ::poll(&p, 1, waitMs);
         if (r < 0 && errno != EINTR) return PLATFORM_WAIT_FAILED;
-        // r == 0 with time left over only happens at the rounding edge: the loop decides.
-        if (r == 0 && timeoutMs != PLATFORM_INFINITE && Clock::now() >= deadline) {
-            return consume(fd) ? PLATFORM_WAIT_OBJECT_0 : PLATFORM_WAIT_TIMEOUT;
-        }
-        // Another waiter may have taken the signal first: look again.
+        // Signalled, timed out or interrupted: the loop decides (another waiter may have
+        // taken the signal first).
     }
 }
 

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "builtin_stations.hpp"
+#include "listen.hpp"
 #include "radio.hpp"
 #include "rds_text.hpp"
 #include "scan.hpp"
@@ -165,6 +167,75 @@ TEST_F(SystemTest, ReplayedCaptureGivesThePsOfItsStation) {
     EXPECT_EQ(s.ps, "R-VLTAVA");
     EXPECT_EQ(s.pi, 0x232Du);
     EXPECT_EQ(s.pty, 14);
+}
+
+// A station that sends its radiotext and never a whole PS (segment 3 never comes), listened
+// to for ten minutes of RDS: listen shows its PI, flags and text at once and once only, and
+// what it holds back for the main thread stays a handful of snapshots, however long it runs.
+TEST_F(SystemTest, ListeningLongToAStationWithoutAWholeNameShowsTheRestOnce) {
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto log = dir / ("fmradio_no_name_" + std::to_string(getpid()) + ".rds");
+    const auto file = dir / ("fmradio_no_name_" + std::to_string(getpid()) + ".json");
+    {
+        std::ofstream out(log);
+        const std::string ps = "NONAME!!", text = "Radiotext without a whole name\r  ";
+        char line[32];
+        for (unsigned seg = 0; seg < 3; ++seg) {
+            std::snprintf(line, sizeof line, "D3A1 %04X E0CD %02X%02X\n", 0x04A8u | seg,
+                          unsigned(ps[seg * 2]), unsigned(ps[seg * 2 + 1]));
+            out << line;
+        }
+        for (unsigned seg = 0; seg < 8; ++seg) {
+            std::snprintf(line, sizeof line, "D3A1 %04X %02X%02X %02X%02X\n", 0x24A0u | seg,
+                          unsigned(text[seg * 4]), unsigned(text[seg * 4 + 1]),
+                          unsigned(text[seg * 4 + 2]), unsigned(text[seg * 4 + 3]));
+            out << line;
+        }
+        std::ofstream(file) << R"({"mode": "replace", "stations": [{"frequency_khz": 95000, )"
+                            << R"("signal": 60, "replay": ")" << log.generic_string() << "\"}]}";
+    }
+    Options o;
+    o.stationsFile = file.string();
+    o.speed = 200;  // ten minutes of RDS in three seconds
+    open(o);
+    std::filesystem::remove(file);
+    std::filesystem::remove(log);
+    std::string error;
+    ASSERT_TRUE(radio_->tune(95000, &error)) << error;
+
+    std::vector<std::pair<std::string, std::string>> events;
+    std::vector<std::string> namesShown;
+    ChangeTracker tracker(
+        [&](const std::string &event, double, const StationSnapshot &s, const std::string &text) {
+            events.emplace_back(event, text);
+            namesShown.push_back(s.ps);
+        });
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    size_t mostHeld = 0;
+    followChanges(*radio_, tracker, elapsed, [&] {
+        // Asked at every wake-up: what has queued up since the last one.
+        const auto held = radio_->takeSnapshots(false);
+        mostHeld = std::max(mostHeld, held.size());
+        for (const StationSnapshot &s : held) tracker.onSnapshot(s, elapsed());
+        return elapsed() >= 3.0;
+    });
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"pi", "0xD3A1"}, {"pty", "5 Education"}, {"traffic", "TP: traffic programme"},
+        {"ms", "music"},  {"groups", "0A 2A"},    {"rt", "Radiotext without a whole name"},
+    };
+    std::vector<std::pair<std::string, std::string>> sorted = events, want = expected;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(sorted, want);
+    for (const std::string &name : namesShown) EXPECT_EQ(name, "");
+    EXPECT_LE(mostHeld, 1u);
+    // A client that stops reading for a while (its output blocked): the station sent its
+    // text anew a few hundred times meanwhile, and nothing of it waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_LE(radio_->takeSnapshots(false).size(), 1u);
 }
 
 }  // namespace

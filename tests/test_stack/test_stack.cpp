@@ -60,15 +60,18 @@ State &state() {
 void deliver(const EventRecord &event) {
     FmStackCallback cb = state().callback.load();
     if (cb == nullptr) return;
-    EventRecord copy = event;
-    if (copy.bytes[0] == kRdsDataType) {
-        auto *rds = reinterpret_cast<FmStackRdsEvent *>(copy.bytes);
+    // The header is patched in a copy of its own; the bytes stay the record's, which every
+    // caller keeps for the call (no allocation per event, as a stack makes none).
+    alignas(8) uint8_t header[sizeof event.bytes];
+    std::memcpy(header, event.bytes, sizeof header);
+    if (header[0] == kRdsDataType) {
+        auto *rds = reinterpret_cast<FmStackRdsEvent *>(header);
         // selvor reads as many bytes as the count says and cannot check it: a record whose
         // count was set by hand never claims more than it carries.
-        rds->count = static_cast<uint16_t>(std::min<size_t>(rds->count, copy.rdsBytes.size()));
-        rds->data = copy.rdsBytes.data();
+        rds->count = static_cast<uint16_t>(std::min<size_t>(rds->count, event.rdsBytes.size()));
+        rds->data = event.rdsBytes.data();
     }
-    cb(copy.bytes);
+    cb(header);
 }
 
 void workerLoop() {

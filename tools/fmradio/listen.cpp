@@ -67,13 +67,14 @@ void ChangeTracker::onDetails(const StationSnapshot &s, double seconds) {
 }
 
 void followChanges(Radio &radio, ChangeTracker &tracker, const std::function<double()> &elapsed,
-                   const std::function<bool()> &done) {
+                   const std::function<bool()> &done, double endsAt) {
     using Clock = std::chrono::steady_clock;
     // A second of RDS: a value that stands for less (an AF list still being collected) is
     // still seen when the simulator runs faster.
     const auto refresh = std::max(
         kFastestRefresh, std::chrono::milliseconds(static_cast<int64_t>(
                              static_cast<double>(kViewRefresh.count()) / radio.rdsSpeed())));
+    constexpr auto kRoundUp = std::chrono::milliseconds(1);
     auto nextRead = Clock::now();
     while (!done()) {
         const auto now = Clock::now();
@@ -86,10 +87,14 @@ void followChanges(Radio &radio, ChangeTracker &tracker, const std::function<dou
             const double t = elapsed();
             for (const StationSnapshot &s : snapshots) tracker.onSnapshot(s, t);
         }
-        const auto untilRead = std::chrono::duration_cast<std::chrono::milliseconds>(
-            nextRead - Clock::now() + std::chrono::milliseconds(1));
-        radio.waitForSnapshot(
-            std::max(std::chrono::milliseconds(1), std::min(untilRead, kDoneCheck)));
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextRead - Clock::now()) +
+                    kRoundUp;
+        const double left = endsAt - elapsed();
+        if (left < std::chrono::duration<double>(wait).count())
+            wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::duration<double>(std::max(0.0, left))) +
+                   kRoundUp;
+        radio.waitForSnapshot(std::max(kRoundUp, wait));
     }
 }
 
@@ -161,14 +166,17 @@ int runListen(const Options &options) {
     if (!hint.empty()) std::fprintf(stderr, "fmradio: %s\n", hint.c_str());
     // Output that cannot be written ends the listen: nobody reads it.
     bool groupsFailed = false;
-    followChanges(*radio, tracker, elapsed, [&] {
-        if (groupOutput && !groupOutput->healthy(&error)) {
-            groupsFailed = true;
-            return true;
-        }
-        return interrupted() || std::ferror(stdout) ||
-               (options.seconds && elapsed() >= *options.seconds);
-    });
+    followChanges(
+        *radio, tracker, elapsed,
+        [&] {
+            if (groupOutput && !groupOutput->healthy(&error)) {
+                groupsFailed = true;
+                return true;
+            }
+            return interrupted() || std::ferror(stdout) ||
+                   (options.seconds && elapsed() >= *options.seconds);
+        },
+        options.seconds.value_or(std::numeric_limits<double>::infinity()));
     if (groupsFailed) {
         std::fprintf(stderr, "fmradio: %s\n", error.c_str());
         return kExitFailure;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "options.hpp"
@@ -39,13 +40,15 @@ class ChangeTracker {
 // snapshot (a frequency change, a newly confirmed PS, a complete radiotext, a clock time);
 // what no callback announces (PI, flags, group types, AF, EON, RT+) is read once a second
 // of RDS (kViewRefresh divided by the simulator's --speed, at least kFastestRefresh), and
-// only when the full view's change counter has moved. done() is asked at least every
-// kDoneCheck. elapsed() gives each event its time.
+// only when the full view's change counter has moved. done() is asked at every wake-up: a
+// snapshot, a read, an interrupt (interrupt.hpp) and endsAt; it sleeps in between, so that
+// a station costs a wake-up a second and one for each change it announces. elapsed() gives
+// each event its time, and endsAt (in its seconds; infinity: none) when done() turns true.
 void followChanges(Radio &radio, ChangeTracker &tracker, const std::function<double()> &elapsed,
-                   const std::function<bool()> &done);
+                   const std::function<bool()> &done,
+                   double endsAt = std::numeric_limits<double>::infinity());
 inline constexpr std::chrono::milliseconds kViewRefresh{1000};
 inline constexpr std::chrono::milliseconds kFastestRefresh{50};
-inline constexpr std::chrono::milliseconds kDoneCheck{250};
 
 // What to tell someone listening where no station is: a frequency off the 100 kHz raster
 // (with the two beside it), or a signal below the search level; "" when neither.

@@ -105,6 +105,7 @@ std::unique_ptr<Radio> Radio::open(const Options &options, std::string *error) {
     radio->loadedStack_ = LoadedStack::load(radio->stackFile_, error);
     if (!radio->loadedStack_) return nullptr;
     radio->rbds_ = options.rbds;
+    radio->wake_ = interruptWakeEvent();
     radio->speed_ = options.speed.value_or(1.0);
     {
         std::lock_guard<std::mutex> lock(gRadioLock);
@@ -162,13 +163,15 @@ void Radio::onCallback(int32_t code) {
             lastChange_ = {static_cast<uint32_t>(RdsGetFrequency()), code - RdsCbFrequencyBase};
             changesAtTune_ = RdsExGetChangeCount();
             changesSampled_ = changesAtTune_;
+            announced_ = {};
             queueLocked(readLocked());
         } else if (code == RdsCbPsName || code == RdsCbRadioText || code == RdsCbClockTime) {
-            sampleLocked();
+            if (!announceLocked(code)) return;
         } else {
             return;
         }
     }
+    PlatformSetEvent(wake_);
     changed_.notify_all();
 }
 
@@ -179,11 +182,32 @@ StationSnapshot Radio::readLocked() {
     return readStationSnapshot(static_cast<uint32_t>(RdsGetFrequency()), fresh, rbds_);
 }
 
-void Radio::sampleLocked() {
+bool Radio::sampleLocked() {
     const uint32_t changes = RdsExGetChangeCount();
-    if (changes == changesSampled_) return;
+    if (changes == changesSampled_) return false;
     changesSampled_ = changes;
     queueLocked(readLocked());
+    return true;
+}
+
+bool Radio::announceLocked(int32_t code) {
+    const uint32_t changes = RdsExGetChangeCount();
+    if (changes == changesSampled_) return false;
+    StationSnapshot s = readLocked();
+    // A value announced again as it was (a radiotext sent anew under the other A/B flag, a
+    // replayed log that starts over) shows nothing new: nobody is woken for it, and the
+    // next read of the view brings whatever else changed.
+    std::string &last = code == RdsCbPsName      ? announced_.ps
+                        : code == RdsCbRadioText ? announced_.radioText
+                                                 : announced_.clockTime;
+    const std::string &now = code == RdsCbPsName      ? s.ps
+                             : code == RdsCbRadioText ? s.radioText
+                                                      : s.clockTime;
+    if (now == last) return false;
+    last = now;
+    changesSampled_ = changes;
+    queueLocked(std::move(s));
+    return true;
 }
 
 void Radio::queueLocked(StationSnapshot s) {
@@ -374,8 +398,20 @@ std::vector<StationSnapshot> Radio::takeSnapshots(bool readView) {
 }
 
 bool Radio::waitForSnapshot(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return !snapshots_.empty(); });
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!snapshots_.empty()) return true;
+    }
+    if (wake_ == nullptr) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return !snapshots_.empty(); });
+    }
+    // The event, not the condition: an interrupt signals it too. A signal left from a
+    // snapshot already taken only makes this wait return early.
+    const int64_t ms = std::clamp<int64_t>(timeout.count(), 0, PLATFORM_INFINITE - 1);
+    PlatformWaitEvent(wake_, static_cast<uint32_t>(ms));
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !snapshots_.empty();
 }
 
 }  // namespace fmradio

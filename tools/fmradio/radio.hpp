@@ -4,8 +4,10 @@
 //
 // Every value shown comes from tavrin's full view (its confirmed name and text, through the
 // RDS character table). The handset callback serves as a clock only: the frequency changes,
-// and a snapshot taken at each of its other codes, so that a name that changes faster than
-// the client polls (a scrolling PS) is still seen; the full view's change counter brings
+// and a snapshot taken at each of its other codes whose name, text or clock differs from the
+// one last announced, so that a name that changes faster than the client polls (a scrolling
+// PS) is still seen, and a station that repeats itself queues nothing; the full view's change
+// counter brings
 // the rest, version B stations included, which the handset's codes never announce.
 //
 // Threads: the methods are for one client thread; tavrin's callback runs on its pump thread
@@ -94,6 +96,8 @@ class Radio {
     // changed since the last of them. A frequency change adds a snapshot without RDS.
     std::vector<StationSnapshot> takeSnapshots(bool readView = true);
     // Waits at most timeout for a snapshot taken on the pump thread; true when there is one.
+    // An interrupt (interrupt.hpp) ends the wait at once; so may a spurious wake-up, after
+    // which it is false as well.
     bool waitForSnapshot(std::chrono::milliseconds timeout);
     // Whether the full view changed since the last snapshot (one atomic read, no snapshot).
     bool viewChanged();
@@ -108,9 +112,12 @@ class Radio {
     void onCallback(int32_t code);
     bool waitFrequencyChange(uint64_t after, std::chrono::milliseconds timeout,
                              FrequencyChange *out);
-    // With mutex_ held: the full view now; sampleLocked queues it when it changed.
+    // With mutex_ held: the full view now; sampleLocked queues it when it changed (true then).
     StationSnapshot readLocked();
-    void sampleLocked();
+    bool sampleLocked();
+    // For a callback code: queues the view when the value the code announces differs from
+    // the one it last announced (true then).
+    bool announceLocked(int32_t code);
     // Whether the stack's status says RDS flows on the tuned station (true when it cannot say).
     bool rdsFlowing();
     void queueLocked(StationSnapshot s);
@@ -133,6 +140,13 @@ class Radio {
     uint32_t changesAtTune_ = 0;
     uint32_t changesSampled_ = 0;  // the change count of the last queued snapshot
     std::vector<StationSnapshot> snapshots_;
+    // The values last queued for a callback since the frequency change.
+    struct Announced {
+        std::string ps, radioText, clockTime;
+    } announced_;
+    // Signalled when a snapshot is queued, and by interrupts: the client's one thread sleeps
+    // on it (interruptWakeEvent, kept for the process).
+    void *wake_ = nullptr;
 };
 
 }  // namespace fmradio
