@@ -1,8 +1,9 @@
 // fmradio on the software radio, end to end on air made by fm_signal from four real captures:
-// the scan across a 2.4 MHz recording, listen's sound and RDS on one of its stations, and the
+// the scan across a 2.4 MHz recording, listen's sound and RDS on one of its stations, the
 // same listen through a dongle served by rtl_tcp (the fake server streaming a recording made
-// around the centre the stack tunes the dongle to). CTest's fixture writes the recordings
-// once (tests/fm_stack_sdr/CMakeLists.txt, with the stations of kStations below).
+// around the centre the stack tunes the dongle to), and decode of the recordings' stations. CTest's
+// fixture writes the recordings once (tests/fm_stack_sdr/CMakeLists.txt, with the stations of
+// kStations below).
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -146,6 +147,89 @@ TEST_F(GeneratedAir, ListenThroughADongleServedByRtlTcp) {
         if (j.value("event", "") == "ps")
             named = named || (j["ps"] == "RADIO F1" && j["pi"] == "0x2205");
     EXPECT_TRUE(named) << r.out;
+}
+
+// The PI and PS of decode's ps events, and their frequencies and times.
+struct DecodedNames {
+    std::vector<std::pair<std::string, std::string>> names;  // PI, PS
+    std::vector<uint32_t> frequenciesKHz;
+    std::vector<double> times;
+};
+
+DecodedNames decodedNames(const std::string &out) {
+    DecodedNames d;
+    for (const nlohmann::json &j : fmtest::jsonLines(out)) {
+        if (j.value("event", "") != "ps") continue;
+        d.names.emplace_back(j.value("pi", ""), j.value("ps", ""));
+        d.frequenciesKHz.push_back(j.value("freq_khz", 0u));
+        d.times.push_back(j.value("time", -1.0));
+    }
+    return d;
+}
+
+TEST_F(GeneratedAir, DecodeTakesEachStationOfTheBandByItsFrequency) {
+    // Vltava at the band's low side, BBC Radio 2 at its high side.
+    for (const AirStation &s : {kStations[0], kStations[3]}) {
+        SCOPED_TRACE(s.capture);
+        const std::string freq = std::to_string(s.frequencyKHz / 1000) + "." +
+                                 std::to_string(s.frequencyKHz % 1000 / 100);
+        const fmtest::ProcessResult r =
+            fmradio("decode " FM_AIR_BAND ".sigmf-meta --freq " + freq + " --json");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const DecodedNames d = decodedNames(r.out);
+        ASSERT_FALSE(d.names.empty()) << r.out;
+        // Its own name, and no other station's, at its frequency and within the 3 s.
+        for (size_t i = 0; i < d.names.size(); ++i) {
+            EXPECT_EQ(d.names[i].first, s.pi) << r.out;
+            EXPECT_EQ(d.frequenciesKHz[i], s.frequencyKHz);
+            EXPECT_GT(d.times[i], 0.0);
+            EXPECT_LE(d.times[i], 3.0);
+        }
+        EXPECT_EQ(d.names.back().second, s.ps) << r.out;
+    }
+}
+
+TEST_F(GeneratedAir, DecodeTakesARawDongleRecording) {
+    // rtl_sdr's cu8 at 1.024 MS/s around 97.85 MHz, off by 20 ppm and 1.5 kHz.
+    const fmtest::ProcessResult r = fmradio("decode " FM_AIR_DONGLE
+                                            " --iq-rate 1.024M --centre 97.85 --freq 97.6 "
+                                            "--json --timestamp");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const DecodedNames d = decodedNames(r.out);
+    ASSERT_FALSE(d.names.empty()) << r.out;
+    EXPECT_EQ(d.names.back(), std::make_pair(std::string("0x2205"), std::string("RADIO F1")));
+    // The stamps are seconds into the recording.
+    for (const nlohmann::json &j : fmtest::jsonLines(r.out)) {
+        ASSERT_TRUE(j.contains("log_time")) << j.dump();
+        const double stamp = std::stod(j["log_time"].get<std::string>());
+        EXPECT_GT(stamp, 0.0);
+        EXPECT_LE(stamp, 3.0);
+    }
+}
+
+TEST_F(GeneratedAir, DecodeRefusesAStationTheRecordingLacks) {
+    // The band's metadata without its samples.
+    const std::string lonely = dir_.file("lonely.sigmf-meta");
+    fs::copy_file(FM_AIR_BAND ".sigmf-meta", lonely);
+    struct Case {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"decode " FM_AIR_BAND ".sigmf-meta --freq 95.0",
+         FM_AIR_BAND ".sigmf-meta: 95.0 MHz is outside the 96.9 to 99.1 MHz it covers"},
+        {"decode " FM_AIR_BAND ".sigmf-meta",
+         FM_AIR_BAND ".sigmf-meta: covers 96.9 to 99.1 MHz: give the station with --freq MHZ"},
+        {"decode " FM_AIR_DONGLE " --iq-rate 1024000 --centre 97.85 --freq 98.4",
+         FM_AIR_DONGLE ": 98.4 MHz is outside the 97.5 to 98.2 MHz it covers"},
+        {"decode " + lonely + " --freq 97.6", dir_.file("lonely.sigmf-data") + ": No such file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const fmtest::ProcessResult r = fmradio(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("fmradio: " + c.message), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

@@ -137,12 +137,80 @@ TEST(ParseOptions, TheStackAndTheDevice) {
     }
 }
 
+// decode of an I/Q recording: the station, and a raw file's rate and centre.
+TEST(ParseOptions, IqRecordingsOfDecode) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<uint32_t> stationKHz, rateHz, centreHz;
+        std::string error;  // "" when the line is good
+    } cases[] = {
+        {{"decode", "band.sigmf-meta", "--freq", "97.6"}, 97600, {}, {}, ""},
+        {{"decode", "band.sigmf-meta"}, {}, {}, {}, ""},
+        {{"decode", "a.cu8", "--iq-rate=2.4M", "--centre", "97.85", "--freq=97.65"},
+         97650,
+         2400000,
+         97850000,
+         ""},
+        {{"decode", "a.cu8", "--iq-rate", "1024000", "--centre", "97850"},
+         {},
+         1024000,
+         97850000,
+         ""},
+        {{"decode", "a.cu8", "--iq-rate", "2.4M"}, {}, {}, {}, "needs both --iq-rate HZ and"},
+        {{"decode", "a.cu8", "--centre", "97.85"}, {}, {}, {}, "needs both --iq-rate HZ and"},
+        {{"decode", "a.cu8", "--iq-rate", "100k", "--centre", "97.8"},
+         {},
+         {},
+         {},
+         "bad I/Q rate \"100k\""},
+        {{"decode", "a.cu8", "--iq-rate", "2400000.5", "--centre", "97.8"},
+         {},
+         {},
+         {},
+         "bad I/Q rate"},
+        {{"decode", "a.cu8", "--iq-rate", "2.4M", "--centre", "20"},
+         {},
+         {},
+         {},
+         "bad centre \"20\""},
+        {{"decode", "band.sigmf-meta", "--freq", "120"}, {}, {}, {}, "bad frequency \"120\""},
+        {{"decode", "log.spy", "--freq", "97.6"}, {}, {}, {}, "--freq picks a station of an I/Q"},
+        {{"decode", "band.sigmf-meta", "--iq-rate", "2.4M", "--centre", "98"},
+         {},
+         {},
+         {},
+         "a SigMF recording names its rate and centre"},
+        {{"decode", "-", "--iq-rate", "2.4M", "--centre", "98"}, {}, {}, {}, "not standard input"},
+        {{"decode", "a.raw", "--mpx-rate", "171k", "--iq-rate", "2.4M", "--centre", "98"},
+         {},
+         {},
+         {},
+         "give one"},
+        {{"listen", "97.6", "--freq", "97.6"}, {}, {}, {}, "--freq goes with decode"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::string error;
+        const auto o = parseOptions(c.args, &error);
+        if (!c.error.empty()) {
+            EXPECT_FALSE(o);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(o) << error;
+        EXPECT_EQ(o->iqStationKHz, c.stationKHz);
+        EXPECT_EQ(o->iqRateHz, c.rateHz);
+        EXPECT_EQ(o->iqCentreHz, c.centreHz);
+    }
+}
+
 TEST(Usage, NamesEveryCommandAndOption) {
     const std::string text = usageText();
     for (const char *word :
-         {"scan", "listen FREQ", "live", "--json", "--seconds", "--stations", "--speed", "--rbds",
-          "--debug", "--help", "--version", "--stations=FILE", "(partial)", "EON", "Exit status",
-          "--stack", "--device", "Ctrl-C", "--whole-rt"})
+         {"scan",       "listen FREQ", "live",        "--json",  "--seconds", "--stations",
+          "--speed",    "--rbds",      "--debug",     "--help",  "--version", "--stations=FILE",
+          "(partial)",  "EON",         "Exit status", "--stack", "--device",  "Ctrl-C",
+          "--whole-rt", "--freq",      "--iq-rate",   "--centre"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "interrupt.hpp"
+#include "iq_input.hpp"
 #include "listen.hpp"
 #include "mpx_input.hpp"
 #include "output.hpp"
@@ -129,7 +130,7 @@ bool looksBinary(std::string_view bytes) {
 std::string notDecodable(const std::string &name) {
     return name +
            ": is neither a WAV recording of the FM multiplex nor a group log (raw 16-bit "
-           "multiplex samples: give --mpx-rate HZ)";
+           "multiplex samples: give --mpx-rate HZ; raw cu8 I/Q: --iq-rate HZ --centre MHZ)";
 }
 
 std::string stampedLine(const std::string &event, const std::string &stamp,
@@ -198,6 +199,7 @@ std::optional<rdslog::GroupLog> readDecodeInput(const std::string &file, std::st
 
 std::optional<rdslog::GroupLog> readDecodeSource(const Options &options, std::string *error) {
     const std::string &file = options.decodeFile;
+    if (isIqInput(options)) return readIqRecording(options, error);
     if (options.mpxRateHz) return readMpxRecording(file, options.mpxRateHz, error);
     if (file != "-") {
         const std::string head = headOf(file);

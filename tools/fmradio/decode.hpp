@@ -3,7 +3,8 @@
 //
 // A recording of the FM multiplex (WAV, or raw samples with --mpx-rate) is demodulated first
 // into the groups of a log (mpx_input.hpp), whose time stamps are the seconds into the
-// recording; from there it plays as any log.
+// recording; from there it plays as any log. So is one station of an I/Q recording of the band
+// (iq_input.hpp), through the software radio's FM receiver to its multiplex.
 //
 // The log plays once, at the stack's highest speed, on a station of its own at the log's
 // frequency (the simulated stack's "replay" station with "replay_loop" off): the events come
@@ -47,7 +48,8 @@ class LogPosition {
 // Reads the log named by options.decodeFile ("-": standard input); nullopt with *error.
 std::optional<rdslog::GroupLog> readDecodeInput(const std::string &file, std::string *error);
 
-// What decode reads, as a group log: with options.mpxRateHz raw multiplex samples; otherwise
+// What decode reads, as a group log: an I/Q recording (isIqInput: readIqRecording), with
+// options.mpxRateHz raw multiplex samples; otherwise
 // a file that starts with a WAV header is a multiplex recording (readMpxRecording), and any
 // other is a group log (readDecodeInput), unless its first bytes are not text: then nullopt
 // with "PATH: is neither a WAV recording of the FM multiplex nor a group log (...)".

@@ -128,14 +128,21 @@ std::optional<rdslog::GroupLog> readMpxRecording(const std::string &file,
                                                  std::string *error) {
     const auto recording = MpxRecording::open(file, rawRateHz, error);
     if (!recording) return std::nullopt;
-    const double rate = recording->rate();
+    char what[64];
+    std::snprintf(what, sizeof what, "multiplex at %.0f Hz", recording->rate());
+    return demodulateGroups(*recording, what, error);
+}
+
+std::optional<rdslog::GroupLog> demodulateGroups(MpxRecording &recording, const std::string &what,
+                                                 std::string *error) {
+    const double rate = recording.rate();
     if (rate < kLowestMpxRateHz || rate > kHighestMpxRateHz) {
         char text[160];
         std::snprintf(text, sizeof text,
                       ": its rate of %.0f Hz is outside the 128 kHz to 10 MHz of an FM "
                       "multiplex recording",
                       rate);
-        *error = recording->name() + text;
+        *error = recording.name() + text;
         return std::nullopt;
     }
     const auto factor = static_cast<unsigned>(std::ceil(rate / kHighestDemodulatorRateHz));
@@ -149,7 +156,7 @@ std::optional<rdslog::GroupLog> readMpxRecording(const std::string &file,
     rdslog::GroupLog log;
     uint64_t position = 0;
     while (!interrupted()) {
-        const size_t n = recording->read(samples, error);
+        const size_t n = recording.read(samples, error);
         if (!error->empty()) return std::nullopt;
         if (n == 0) break;
         position += n;
@@ -158,7 +165,7 @@ std::optional<rdslog::GroupLog> readMpxRecording(const std::string &file,
         for (const auto &g : groups) log.groups.push_back(loggedGroup(g, seconds));
         groups.clear();
         if (log.groups.size() > kMostGroups) {
-            *error = recording->name() + ": holds more RDS than decode plays (about 20 hours)";
+            *error = recording.name() + ": holds more RDS than decode plays (about 20 hours)";
             return std::nullopt;
         }
         if (n < samples.size()) break;
@@ -168,11 +175,11 @@ std::optional<rdslog::GroupLog> readMpxRecording(const std::string &file,
         return std::nullopt;
     }
     if (log.completeCount() == 0) {
-        char text[160];
-        std::snprintf(text, sizeof text, ": no RDS group in its %.1f s of multiplex at %.0f Hz%s",
-                      static_cast<double>(position) / rate, rate,
-                      demodulator.pilotLocked() ? "" : " (and no 19 kHz pilot)");
-        *error = recording->name() + text;
+        char text[64];
+        std::snprintf(text, sizeof text, ": no RDS group in its %.1f s of ",
+                      static_cast<double>(position) / rate);
+        *error = recording.name() + text + what +
+                 (demodulator.pilotLocked() ? "" : " (and no 19 kHz pilot)");
         return std::nullopt;
     }
     return log;

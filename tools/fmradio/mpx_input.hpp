@@ -11,6 +11,8 @@
 
 namespace fmradio {
 
+class MpxRecording;
+
 // The rates of a multiplex recording decode takes: the RDS band (57 kHz +- 2.4 kHz) must lie
 // below half the rate with room for the filters; above 1 MHz the samples are decimated first.
 inline constexpr double kLowestMpxRateHz = 128000.0;
@@ -35,6 +37,15 @@ bool isWavHeader(std::string_view head);
 // decoding is not built in.
 std::optional<rdslog::GroupLog> readMpxRecording(const std::string &file,
                                                  std::optional<double> rawRateHz,
+                                                 std::string *error);
+
+// The demodulation of readMpxRecording, for any multiplex read a chunk at a time (a WAV or raw
+// recording, or the multiplex an FM receiver makes of I/Q): reads recording to its end and
+// returns its groups as readMpxRecording does, their times the multiplex's samples read over
+// its rate. what names the signal in the message of a recording without a group ("PATH: no RDS
+// group in its 3.0 s of " + what); the other failures are readMpxRecording's. Built in where
+// MPX decoding is.
+std::optional<rdslog::GroupLog> demodulateGroups(MpxRecording &recording, const std::string &what,
                                                  std::string *error);
 
 }  // namespace fmradio

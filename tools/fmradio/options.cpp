@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "iq_input.hpp"
 #include "mpx_input.hpp"
 
 namespace fmradio {
@@ -24,16 +25,58 @@ std::optional<double> parseNumber(const std::string &text) {
     return v;
 }
 
-// A rate in Hz, also as rtl_fm takes it: "171000", "171k", "2.4M".
-std::optional<double> parseRate(std::string text) {
+// A rate in Hz from lowest to highest, also as rtl_fm takes it: "171000", "171k", "2.4M".
+std::optional<double> parseRate(std::string text, double lowest = kLowestMpxRateHz,
+                                double highest = kHighestMpxRateHz) {
     double unit = 1.0;
     if (!text.empty() && (text.back() == 'k' || text.back() == 'K' || text.back() == 'M')) {
         unit = text.back() == 'M' ? 1e6 : 1e3;
         text.pop_back();
     }
     const auto v = parseNumber(text);
-    if (!v || *v * unit < kLowestMpxRateHz || *v * unit > kHighestMpxRateHz) return std::nullopt;
+    if (!v || *v * unit < lowest || *v * unit > highest) return std::nullopt;
     return *v * unit;
+}
+
+// The centre of a raw I/Q recording: MHz ("97.85") or kHz ("97850"), to the Hz, 50 to 150 MHz
+// (a dongle may be tuned beside the band's edge stations).
+constexpr double kLowestCentreHz = 50e6;
+constexpr double kHighestCentreHz = 150e6;
+std::optional<uint32_t> parseCentre(const std::string &text) {
+    const auto v = parseNumber(text);
+    if (!v) return std::nullopt;
+    const double hz = *v < kMhzBelow ? *v * 1e6 : *v * 1e3;
+    if (hz < kLowestCentreHz || hz > kHighestCentreHz) return std::nullopt;
+    return static_cast<uint32_t>(std::lround(hz));
+}
+
+// decode's I/Q options against each other and the file.
+bool checkIqOptions(const Options &o, std::string *error) {
+    if (o.iqRateHz.has_value() != o.iqCentreHz.has_value()) {
+        *error = "a raw I/Q recording needs both --iq-rate HZ and --centre MHZ";
+        return false;
+    }
+    if (o.iqRateHz && o.mpxRateHz) {
+        *error = "--iq-rate is for raw I/Q, --mpx-rate for raw multiplex: give one";
+        return false;
+    }
+    if (o.iqRateHz && isSigmfName(o.decodeFile)) {
+        *error =
+            "a SigMF recording names its rate and centre: give it without --iq-rate and "
+            "--centre";
+        return false;
+    }
+    if (isIqInput(o) && o.decodeFile == "-") {
+        *error = "an I/Q recording is read from a file, not standard input";
+        return false;
+    }
+    if (o.iqStationKHz && !isIqInput(o)) {
+        *error =
+            "--freq picks a station of an I/Q recording: FILE.sigmf-meta, or raw cu8 with "
+            "--iq-rate and --centre";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -67,7 +110,9 @@ std::string usageText() {
            "                      +/- volume, m mute, q quit\n"
            "  decode FILE|-       decode a group log (RDS Spy .spy, RDS Surveyor .rds, or lines\n"
            "                      of four hex blocks, ---- for a missing one) or a recording\n"
-           "                      of the FM multiplex (a WAV file, or raw with --mpx-rate) as\n"
+           "                      of the FM multiplex (a WAV file, or raw with --mpx-rate) or\n"
+           "                      an I/Q recording of the band (FILE.sigmf-meta, or raw cu8\n"
+           "                      with --iq-rate and --centre; its station by --freq) as\n"
            "                      fast as it reads, with the events of listen; - reads\n"
            "                      standard input\n"
            "\n"
@@ -87,6 +132,13 @@ std::string usageText() {
            "  --mpx-rate HZ       decode: FILE is raw FM multiplex, 16-bit little-endian at HZ\n"
            "                      samples a second (171000 or 171k, at least 128k), as\n"
            "                      rtl_fm -M fm -s 171k writes it\n"
+           "  --freq FREQ         decode: the station of an I/Q recording; without it the\n"
+           "                      recording's centre, where it covers one channel only\n"
+           "  --iq-rate HZ        decode: FILE is raw unsigned 8-bit I/Q (cu8) as rtl_sdr\n"
+           "                      writes it, at HZ samples a second (2400000 or 2.4M, at least\n"
+           "                      250k); with --centre\n"
+           "  --centre MHZ        decode: the frequency at the middle of a raw I/Q recording\n"
+           "                      (97.85), as rtl_sdr -f was given it\n"
            "  --rbds              read stations the North American way (RBDS): PTY names\n"
            "                      of its table, call letters from the PI; without it only\n"
            "                      stations whose ECC names the USA, Canada or Mexico\n"
@@ -128,7 +180,8 @@ std::string usageText() {
            "Exit status: 0 success, also a listen or scan ended by Ctrl-C; 1 the radio failed\n"
            "(no FM stack or one that does not load, power-on, a tune or seek the stack\n"
            "refused or answered as failed, a bad station file, standard output not\n"
-           "writable, a log or recording decode cannot read); 2 bad command line.\n";
+           "writable, a log or recording decode cannot read, a --freq outside the I/Q\n"
+           "recording); 2 bad command line.\n";
 }
 
 std::string versionText() {
@@ -155,7 +208,7 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             a.resize(eq);
             if (a != "--stations" && a != "--speed" && a != "--seconds" && a != "--log" &&
                 a != "--stack" && a != "--device" && a != "--source" && a != "--audio" &&
-                a != "--mpx-rate") {
+                a != "--mpx-rate" && a != "--freq" && a != "--iq-rate" && a != "--centre") {
                 *error = "option " + a + " takes no value";
                 return std::nullopt;
             }
@@ -222,6 +275,34 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
                          "\": give the samples a second of the raw recording, 128000 (128k) to "
                          "10000000 (10M)";
                 return std::nullopt;
+            }
+        } else if (a == "--freq" || a == "--iq-rate" || a == "--centre") {
+            // decode of an I/Q recording.
+            auto v = valueOf(&i, a);
+            if (!v) return std::nullopt;
+            if (a == "--freq") {
+                o.iqStationKHz = parseFrequency(*v);
+                if (!o.iqStationKHz) {
+                    *error = "bad frequency \"" + *v +
+                             "\": give MHz (99.5) or kHz (99500) from 76.0 to 108.0 MHz";
+                    return std::nullopt;
+                }
+            } else if (a == "--iq-rate") {
+                const auto rate = parseRate(*v, kLowestIqRateHz, kHighestIqRateHz);
+                if (!rate || std::fabs(*rate - std::round(*rate)) > 1e-6) {
+                    *error = "bad I/Q rate \"" + *v +
+                             "\": give the samples a second of the raw recording, a whole "
+                             "number from 250000 (250k) to 10000000 (10M)";
+                    return std::nullopt;
+                }
+                o.iqRateHz = static_cast<uint32_t>(std::lround(*rate));
+            } else {
+                o.iqCentreHz = parseCentre(*v);
+                if (!o.iqCentreHz) {
+                    *error = "bad centre \"" + *v +
+                             "\": give the raw recording's centre in MHz (97.85), 50 to 150";
+                    return std::nullopt;
+                }
             }
         } else if (a == "--stack" || a == "--device" || a == "--source" || a == "--audio") {
             // The stack's choice.
@@ -319,6 +400,14 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
         *error = "--timestamp goes with decode";
         return std::nullopt;
     }
+    if ((o.iqStationKHz || o.iqRateHz || o.iqCentreHz) && o.command != Command::Decode) {
+        *error = std::string(o.iqStationKHz ? "--freq"
+                             : o.iqRateHz   ? "--iq-rate"
+                                            : "--centre") +
+                 " goes with decode";
+        return std::nullopt;
+    }
+    if (o.command == Command::Decode && !checkIqOptions(o, error)) return std::nullopt;
     return o;
 }
 

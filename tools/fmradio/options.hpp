@@ -36,6 +36,11 @@ struct Options {
     bool timestamp = false;  // decode --timestamp: events at the log's time stamps
     // decode --mpx-rate HZ: the file is raw 16-bit FM multiplex at HZ samples a second.
     std::optional<double> mpxRateHz;
+    // decode of an I/Q recording (FILE.sigmf-meta, or raw cu8): --freq MHZ the station in it,
+    // and --iq-rate HZ with --centre MHZ a raw file's samples a second and centre in Hz.
+    std::optional<uint32_t> iqStationKHz;
+    std::optional<uint32_t> iqRateHz;
+    std::optional<uint32_t> iqCentreHz;
     // The FM stack: "sim", "v4l2", "sdr" or the path of a libFMS_API.so ("" as selvor finds
     // it), and the V4L2 radio device (implies the V4L2 stack).
     std::string stack;
