@@ -53,6 +53,11 @@ class DspSignalChain final : public SignalChain {
     bool pilotLocked() const override { return receiver_ && receiver_->pilotLocked(); }
     bool rdsSynchronised() const override { return rds_ && rds_->synchronised(); }
     bool stereo() const override { return receiver_ && receiver_->stereo(); }
+    // Against the nominal channel, the receiver's carrier following included: the seek's
+    // centred test tells a station's channel from its neighbours' however far the receiver
+    // has moved. A station exactly 50 kHz off the 100 kHz raster is then centred on neither
+    // of its two channels and a seek passes it; that is rare, and a tune to either still
+    // follows it.
     int32_t carrierOffsetHz() const override {
         return receiver_ ? static_cast<int32_t>(std::lround(receiver_->carrierOffsetHz())) : 0;
     }
@@ -67,6 +72,9 @@ class DspSignalChain final : public SignalChain {
         settings.iqRateHz = rateHz_;
         settings.deemphasisUs = deemphasisUs_;
         settings.forceMono = mono_;
+        // A tuner's crystal or a station off its nominal frequency would otherwise cost the
+        // sensitivity of the channel filter's cut side; reset with the receiver on each tune.
+        settings.followCarrier = true;
         receiver_ = std::make_unique<sdr::FmReceiver>(settings);
         receiver_->setOffset(offsetHz_);
     }

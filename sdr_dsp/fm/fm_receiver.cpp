@@ -42,6 +42,7 @@ MpxDecoderSettings decoderSettings(const FmReceiverSettings &s) {
 FmReceiver::FmReceiver(const FmReceiverSettings &settings)
     : iqRate_(checkedIqRate(settings.iqRateHz)),
       mpxRate_(iqRate_ / decimationFor(iqRate_)),
+      followCarrier_(settings.followCarrier),
       decoder_(decoderSettings(settings)),
       noise_(iqRate_) {
     const unsigned total = decimationFor(iqRate_);
@@ -90,7 +91,13 @@ bool FmReceiver::setOffset(double offsetHz) {
 }
 
 void FmReceiver::applyOffset() {
-    const double want = requestedOffset_.load();
+    const double nominal = requestedOffset_.load();
+    if (nominal != nominalNow_) {
+        nominalNow_ = nominal;
+        follower_.restart();
+    }
+    const double want = nominalNow_ + follower_.correctionHz();
+    correctionHz_.store(follower_.correctionHz(), std::memory_order_relaxed);
     if (want == offsetNow_) return;
     offsetNow_ = want;
     nco_crcf_set_frequency(mixer_.get(), float(2 * std::numbers::pi * want / iqRate_));
@@ -147,12 +154,20 @@ void FmReceiver::process(std::span<const std::complex<float>> iq, std::vector<fl
     if (!mpxBlock_.empty()) {
         double sum = 0;
         for (const float x : mpxBlock_) sum += x;
-        const double mean = sum / double(mpxBlock_.size());
+        // Against the nominal channel: the block was heard through the correction then in
+        // force.
+        const double mean =
+            sum / double(mpxBlock_.size()) * kFullDeviationHz + (offsetNow_ - nominalNow_);
         const double alpha =
             1 - std::exp(-double(mpxBlock_.size()) / (kCarrierOffsetSeconds * mpxRate_));
         offsetAverage_ = haveOffset_ ? offsetAverage_ + alpha * (mean - offsetAverage_) : mean;
         haveOffset_ = true;
-        carrierOffsetHz_.store(offsetAverage_ * kFullDeviationHz, std::memory_order_relaxed);
+        carrierOffsetHz_.store(offsetAverage_, std::memory_order_relaxed);
+        if (followCarrier_) {
+            // The channel must still fit in the I/Q band once moved.
+            const double room = iqRate_ / 2 - kChannelHalfWidthHz - std::fabs(nominalNow_);
+            follower_.follow(offsetAverage_, double(mpxBlock_.size()) / mpxRate_, room);
+        }
     }
     mpx.insert(mpx.end(), mpxBlock_.begin(), mpxBlock_.end());
     decoder_.process(mpxBlock_, audio);

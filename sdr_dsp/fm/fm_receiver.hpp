@@ -11,6 +11,7 @@
 
 #include "band_noise_floor.hpp"
 #include "block_filters.hpp"
+#include "carrier_follower.hpp"
 #include "liquid_handle.hpp"
 #include "mpx_decoder.hpp"
 
@@ -21,6 +22,10 @@ struct FmReceiverSettings {
     double iqRateHz = 2400000;
     double deemphasisUs = 50;
     bool forceMono = false;
+    // Automatic frequency control: once the carrier's reading has settled after a tune, the
+    // channel moves onto the carrier (CarrierFollower: slowly, at most 60 kHz off the offset
+    // asked for), so that a station off its channel keeps the channel filter's whole width.
+    bool followCarrier = false;
 };
 
 // Not copyable. process() is called from one thread at a time; setters and getters may be
@@ -45,7 +50,8 @@ class FmReceiver {
     static constexpr double audioRate() { return MpxDecoder::kAudioRateHz; }
 
     // Tunes to the channel offsetHz from the I/Q centre. Returns false, changing nothing,
-    // when the channel would not fit: |offsetHz| > rate/2 − kChannelHalfWidthHz.
+    // when the channel would not fit: |offsetHz| > rate/2 − kChannelHalfWidthHz. Another
+    // offset than the one in force starts the carrier following over, from no correction.
     bool setOffset(double offsetHz);
     double offset() const { return requestedOffset_.load(); }
     void setDeemphasis(double timeConstantUs) { decoder_.setDeemphasis(timeConstantUs); }
@@ -60,11 +66,15 @@ class FmReceiver {
     // The channel's power after the channel filter, in dB against a full-scale complex sine
     // (|x| = 1), averaged over about 100 ms; -200 before any signal.
     double channelPowerDb() const { return powerDb_.load(std::memory_order_relaxed); }
-    // Where the carrier in the channel sits against the channel's centre, in Hz: the mean of
-    // the discriminator's output over about 20 ms (a programme has no lasting mean). A
-    // station's own channel reads near 0; the edge of a neighbour 100 kHz away reads tens of
-    // kHz, so that a seek can tell the two apart. 0 before any signal.
+    // Where the carrier in the channel sits against the centre of the channel that
+    // setOffset() asked for, in Hz: the mean of the discriminator's output over about 10 ms
+    // (a programme has no lasting mean), plus the correction that followCarrier had in force.
+    // A station's own channel reads near 0; the edge of a neighbour 100 kHz away reads tens
+    // of kHz, so that a seek can tell the two apart, followed or not. 0 before any signal.
     double carrierOffsetHz() const { return carrierOffsetHz_.load(std::memory_order_relaxed); }
+    // How far followCarrier has moved the channel off the offset asked for, in Hz (towards
+    // the carrier: the channel sits at offset() + this); always 0 without it.
+    double carrierCorrectionHz() const { return correctionHz_.load(std::memory_order_relaxed); }
     // The channel's carrier to noise in 200 kHz, in dB: its power less the band's noise floor
     // (BandNoiseFloor) in the channel's noise bandwidth, over that floor in 200 kHz. Very low
     // (-200) for a channel of noise alone or before any signal.
@@ -87,7 +97,11 @@ class FmReceiver {
     double iqRate_;
     double mpxRate_;
     std::atomic<double> requestedOffset_{0};
-    double offsetNow_ = 0;
+    double nominalNow_ = 0;  // the offset asked for, as process() last took it
+    double offsetNow_ = 0;   // where the mixer is: nominalNow_ and the correction
+    bool followCarrier_;
+    CarrierFollower follower_;
+    std::atomic<double> correctionHz_{0};
     detail::NcoPtr mixer_;
     std::vector<std::unique_ptr<detail::BlockDecimator>> stages_;
     detail::FreqDemPtr discriminator_;

@@ -13,13 +13,16 @@
 //
 // Station: groups of a real capture, 1 kHz and 3 kHz programme tones, pilot, RDS at 4 %,
 // 50 µs pre-emphasis; FmModulator at 2.4 MS/s; FmReceiver tuned to the nominal channel and
-// the stack's RdsDemodulator with its default correction. A block counts as right when it
+// the stack's RdsDemodulator with its default correction. The offset station once more
+// through the stack's own chain (fmsdr::makeSignalChain(), whose receiver follows the
+// carrier), fed from a tune on, as the stack runs it. A block counts as right when it
 // came without FMS_RDS_BLOCK_ERROR and equals the block sent, as miscorrected when it came
 // without the flag but differs; the group a received group was follows from the transmitter's
 // time, which the clock error does not touch.
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -31,6 +34,7 @@
 #include "rds_demodulator.hpp"
 #include "rds_station.hpp"
 #include "rds_test_signal.hpp"
+#include "signal_chain.hpp"
 
 namespace {
 
@@ -44,6 +48,7 @@ struct Curve {
     const char *name;
     sdr::IqChannelSettings channel;
     double tunedOffsetHz = 0;  // where the receiver listens, from the I/Q centre
+    bool stackChain = false;   // through fmsdr::makeSignalChain() instead of FmReceiver
 };
 
 // A typical urban echo: 5 µs (1.5 km more path), 6 dB under the direct path, turning at
@@ -58,6 +63,9 @@ const Curve kCurves[] = {
     // The same with the receiver tuned onto the station: what the offset costs once followed.
     {"offset_50khz_followed", {.frequencyOffsetHz = 50000}, 50000},
     {"echo_5us_6db_5hz", {.fading = kEcho}},
+    // The offset station through the stack's chain, tuned to the nominal channel: its
+    // receiver follows the carrier.
+    {"offset_50khz_stack_chain", {.frequencyOffsetHz = 50000}, 0, true},
 };
 constexpr size_t kCurveCount = sizeof(kCurves) / sizeof(kCurves[0]);
 
@@ -68,7 +76,8 @@ struct Point {
 
 struct Tally {
     unsigned long long right = 0, wrong = 0;
-    void count(const std::array<sdr::RdsBlock, 4> &got, const sdr::RdsGroup &truth) {
+    template <typename Block>
+    void count(const std::array<Block, 4> &got, const sdr::RdsGroup &truth) {
         for (int b = 0; b < 4; ++b) {
             if (got[b].status & FMS_RDS_BLOCK_ERROR) continue;
             (got[b].data == truth[b] ? right : wrong)++;
@@ -88,6 +97,14 @@ Point throughIq(const std::vector<sdr::RdsGroup> &groups, const Curve &curve, do
     sdr::FmReceiver receiver({.iqRateHz = kIqRate});
     receiver.setOffset(curve.tunedOffsetHz);
     sdr::RdsDemodulator demod(receiver.mpxRate());
+    std::unique_ptr<fmsdr::SignalChain> chain;
+    if (curve.stackChain) {
+        chain = fmsdr::makeSignalChain();
+        chain->configure(uint32_t(kIqRate));
+        chain->setOffset(int32_t(curve.tunedOffsetHz));
+        chain->reset();
+    }
+    fmsdr::ChainOutput chainOut;
     const double perGroup = station.iqSamplesPerGroup();
     std::vector<std::complex<float>> iq, received;
     std::vector<float> mpx, audio;
@@ -103,16 +120,25 @@ Point throughIq(const std::vector<sdr::RdsGroup> &groups, const Curve &curve, do
         station.generate(iq);
         received.clear();
         channel.process(iq, received);
+        const long index = long(std::floor(sent / perGroup)) - 1;
+        auto tallied = [&](const auto &got) {
+            for (size_t k = 0; k < got.size(); ++k) {
+                const long at = index - long(got.size() - 1 - k);
+                if (at >= 0) tally.count(got[k], groups[size_t(at) % groups.size()]);
+            }
+        };
+        if (curve.stackChain) {
+            chainOut.clear();
+            chain->process(received, chainOut);
+            tallied(chainOut.groups);
+            continue;
+        }
         mpx.clear();
         audio.clear();
         receiver.process(received, mpx, audio);
         out.clear();
         demod.process(mpx, out);
-        const long index = long(std::floor(sent / perGroup)) - 1;
-        for (size_t k = 0; k < out.size(); ++k) {
-            const long at = index - long(out.size() - 1 - k);
-            if (at >= 0) tally.count(out[k], groups[size_t(at) % groups.size()]);
-        }
+        tallied(out);
     }
     return tally.point();
 }

@@ -18,4 +18,5 @@ plot 'rds_impairments.csv' using 1:3 with lines lw 2 dt 2 lc rgb 'black' title '
      '' using 1:11 with linespoints title 'station 50 kHz off the tuned channel', \
      '' using 1:13 with linespoints title 'station 50 kHz off, receiver tuned onto it', \
      '' using 1:15 with linespoints title 'echo 5 us, -6 dB, 5 Hz', \
+     '' using 1:17 with linespoints lw 2 title 'station 50 kHz off, followed by the stack chain', \
      0.1 with lines lc rgb 'gray' notitle
