@@ -139,15 +139,26 @@ TEST_F(SdrStackTest, DeliversRdsInTheByteStreamFormat) {
     const size_t wanted = groups.size() * FMS_RDS_BYTES_PER_GROUP;
     ASSERT_TRUE(client().waitFor([&] { return client().rdsBytes.size() >= wanted; }));
 
-    // The groups in order from the first, three bytes a block: high, low, status.
+    // The groups in order, three bytes a block: high, low, status. The air sends them in a
+    // loop from the tune on; those sent before RDS was switched on are not delivered (a
+    // slow machine may take longer than a group to switch it on), so the stream starts with
+    // whichever group came first after that.
     const auto [bytes, chunks] =
         client().locked([] { return std::make_pair(client().rdsBytes, client().chunkSizes); });
+    auto blockAt = [&](size_t g, size_t k) {
+        const size_t at = g * FMS_RDS_BYTES_PER_GROUP + k * FMS_RDS_BYTES_PER_BLOCK;
+        return fmsdr::RdsBlock{uint16_t(bytes[at] << 8 | bytes[at + 1]), uint8_t(bytes[at + 2])};
+    };
+    size_t first = 0;
+    while (first < groups.size() && (blockAt(0, 0).data != groups[first][0].data ||
+                                     blockAt(0, 1).data != groups[first][1].data))
+        ++first;
+    ASSERT_LT(first, groups.size()) << "the first group delivered is none the air sent";
     for (size_t g = 0; g < groups.size(); ++g) {
+        const fmsdr::RdsGroup &sent = groups[(first + g) % groups.size()];
         for (size_t k = 0; k < 4; ++k) {
-            const size_t at = g * FMS_RDS_BYTES_PER_GROUP + k * FMS_RDS_BYTES_PER_BLOCK;
-            EXPECT_EQ(bytes[at], groups[g][k].data >> 8) << g << " " << k;
-            EXPECT_EQ(bytes[at + 1], groups[g][k].data & 0xFF) << g << " " << k;
-            EXPECT_EQ(bytes[at + 2], groups[g][k].status) << g << " " << k;
+            EXPECT_EQ(blockAt(g, k).data, sent[k].data) << g << " " << k;
+            EXPECT_EQ(blockAt(g, k).status, sent[k].status) << g << " " << k;
         }
     }
     // Gathered four blocks to an event.
