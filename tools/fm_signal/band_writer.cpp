@@ -20,7 +20,7 @@ constexpr double kNoiseDeviations = 4;
 
 bool writeBand(const SignalOptions &o, std::string *error) {
     double cnTop = o.stations.front().cnDb;
-    for (const StationSpec &s : o.stations) cnTop = std::max(cnTop, s.cnDb);
+    for (const StationSetting &s : o.stations) cnTop = std::max(cnTop, s.cnDb);
 
     // The strongest station is the channel's reference carrier of power 1; the others stand
     // below it by their C/N, above one noise floor.
@@ -29,7 +29,7 @@ bool writeBand(const SignalOptions &o, std::string *error) {
     info.rateHz = o.rateHz;
     info.centreKHz = o.centreKHz;
     double amplitudeSum = 0;
-    for (const StationSpec &s : o.stations) {
+    for (const StationSetting &s : o.stations) {
         std::vector<sdr::RdsGroup> groups = completeGroups(s.groupLog, error);
         if (groups.empty()) return false;
         auto station = std::make_unique<StationSignal>(s, std::move(groups));
@@ -73,7 +73,7 @@ bool writeBand(const SignalOptions &o, std::string *error) {
 }
 
 bool writeMultiplex(const SignalOptions &o, std::string *error) {
-    const StationSpec &s = o.stations.front();
+    const StationSetting &s = o.stations.front();
     std::vector<sdr::RdsGroup> groups = completeGroups(s.groupLog, error);
     if (groups.empty()) return false;
     StationSignal station(s, std::move(groups));

@@ -57,9 +57,9 @@ bool tone(std::optional<double> v) {
     return v && (*v == 0 || (*v >= 20 && *v <= 15000));
 }
 
-std::optional<StationSpec> station(const std::string &text, std::string *error) {
+std::optional<StationSetting> station(const std::string &text, std::string *error) {
     const std::vector<std::string> parts = split(text, ',');
-    StationSpec s;
+    StationSetting s;
     s.groupLog = parts[0];
     if (s.groupLog.empty()) {
         *error = "--station " + text + ": the group log comes first";
@@ -133,7 +133,7 @@ bool check(SignalOptions &o, std::string *error) {
         return false;
     }
     uint32_t low = UINT32_MAX, high = 0;
-    for (const StationSpec &s : o.stations) {
+    for (const StationSetting &s : o.stations) {
         if (s.frequencyKHz == 0) {
             *error = "--station " + s.groupLog + ": no frequency (freq=MHZ)";
             return false;
@@ -143,7 +143,7 @@ bool check(SignalOptions &o, std::string *error) {
     }
     if (o.centreKHz == 0) o.centreKHz = (low + high) / 2 / 100 * 100;
     const double halfKHz = o.rateHz / 2000.0 - kHalfChannelKHz;
-    for (const StationSpec &s : o.stations) {
+    for (const StationSetting &s : o.stations) {
         const double away = std::fabs(double(s.frequencyKHz) - o.centreKHz);
         if (away > halfKHz) {
             const auto half = static_cast<uint32_t>(halfKHz);
@@ -273,14 +273,14 @@ std::string sigmfBase(const std::string &output) {
 }
 
 std::string usageText() {
-    return "Usage: fm_signal [OPTIONS] --station SPEC [--station SPEC ...] OUTPUT\n"
-           "       fm_signal --mpx FILE.wav [--seconds S] --station SPEC\n"
+    return "Usage: fm_signal [OPTIONS] --station STATION [--station STATION ...] OUTPUT\n"
+           "       fm_signal --mpx FILE.wav [--seconds S] --station STATION\n"
            "\n"
            "Writes what an antenna would bring: FM stations that send the RDS groups of\n"
            "captured group logs, with a stereo tone each, as an I/Q recording that the\n"
            "software radio plays (fmradio --source OUTPUT.sigmf-meta).\n"
            "\n"
-           "SPEC is LOG,freq=MHZ[,cn=DB][,left=HZ][,right=HZ][,preemphasis=US]:\n"
+           "STATION is LOG,freq=MHZ[,cn=DB][,left=HZ][,right=HZ][,preemphasis=US]:\n"
            "  LOG               a group log (RDS Spy .spy, RDS Surveyor .rds, or lines of\n"
            "                    four hex blocks); its complete groups are sent in a loop\n"
            "  freq=MHZ          the carrier, 76.0-108.0 MHz (MHz or kHz)\n"

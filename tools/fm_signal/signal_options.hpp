@@ -10,7 +10,7 @@
 
 namespace fmsignal {
 
-struct StationSpec {
+struct StationSetting {
     std::string groupLog;       // its complete groups are sent in a loop
     uint32_t frequencyKHz = 0;  // 0: not given (--mpx needs none)
     double cnDb = 30;           // carrier to noise in 200 kHz
@@ -22,7 +22,7 @@ struct StationSpec {
 enum class IqFormat { Cu8, Ci16Le, Cf32Le, RawCu8 };
 
 struct SignalOptions {
-    std::vector<StationSpec> stations;
+    std::vector<StationSetting> stations;
     uint32_t centreKHz = 0;  // 0: the middle of the stations
     uint32_t rateHz = 2400000;
     double seconds = 10;

@@ -22,12 +22,12 @@ std::vector<sdr::RdsGroup> completeGroups(const std::string &path, std::string *
     return groups;
 }
 
-StationSignal::StationSignal(const StationSpec &spec, std::vector<sdr::RdsGroup> groups)
-    : left_(toneOrSilence(spec.leftHz)), right_(toneOrSilence(spec.rightHz)) {
+StationSignal::StationSignal(const StationSetting &station, std::vector<sdr::RdsGroup> groups)
+    : left_(toneOrSilence(station.leftHz)), right_(toneOrSilence(station.rightHz)) {
     rds_ = std::make_unique<sdr::RdsModulator>(std::move(groups), kMpxRateHz);
     sdr::MpxComposerSettings settings;
     settings.rateHz = kMpxRateHz;
-    settings.preemphasisUs = spec.preemphasisUs;
+    settings.preemphasisUs = station.preemphasisUs;
     // The composer and the RDS modulator start together: the 57 kHz carrier is locked to the
     // pilot, as a station runs them.
     composer_ = std::make_unique<sdr::MpxComposer>(settings, *left_, *right_, rds_.get());

@@ -30,7 +30,7 @@ std::vector<sdr::RdsGroup> completeGroups(const std::string &path, std::string *
 class StationSignal {
   public:
     // Throws std::invalid_argument where a generator refuses its settings.
-    StationSignal(const StationSpec &spec, std::vector<sdr::RdsGroup> groups);
+    StationSignal(const StationSetting &station, std::vector<sdr::RdsGroup> groups);
     StationSignal(const StationSignal &) = delete;
     StationSignal &operator=(const StationSignal &) = delete;
 
