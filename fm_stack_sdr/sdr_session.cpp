@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <rds_batch.hpp>
 #include <string>
 #include <vector>
 
-#include "rds_batch.hpp"
 #include "sound_level.hpp"
 #include "tuner_coverage.hpp"
 
@@ -450,7 +450,7 @@ void SdrSession::runRadio() {
     chain_->configure(rate);
     std::vector<std::complex<float>> iq(std::max<uint32_t>(rate / kBlocksPerSecond, 1024));
     ChainOutput out;
-    RdsBatch batch;
+    fmstack::RdsBatch batch;
     SeekRun run;
     uint64_t appliedGeneration = ~uint64_t{0};
     uint32_t appliedKHz = 0;
@@ -570,7 +570,17 @@ void SdrSession::runRadio() {
             measuredGeneration_ = appliedGeneration;
         }
         wake_.notify_all();
-        if (rds) batch.add(out.groups, now);
+        if (rds) {
+            batch.add(now, [&](std::vector<uint8_t> &bytes) {
+                for (const RdsGroup &g : out.groups) {
+                    for (const RdsBlock &b : g) {
+                        bytes.push_back(static_cast<uint8_t>(b.data >> 8));
+                        bytes.push_back(static_cast<uint8_t>(b.data & 0xFF));
+                        bytes.push_back(b.status);
+                    }
+                }
+            });
+        }
         if (batch.due(now)) {
             FmStackRdsEvent ev{};
             ev.type = FMS_EVENT_RDS_DATA;

@@ -11,9 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <rds_batch.hpp>
 #include <vector>
 
-#include "rds_batch.hpp"
+#include "rds_records.hpp"
 #include "read_backoff.hpp"
 #include "seek_interrupt.hpp"
 
@@ -635,7 +636,7 @@ void V4l2Session::endRds(const char *why) {
 
 void V4l2Session::readRds() {
     v4l2_rds_data records[kRecordsPerRead];
-    RdsBatch batch;
+    fmstack::RdsBatch batch;
     uint64_t batchGeneration = 0;
     ReadBackoff backoff;
     uint64_t drainedAt = 0;
@@ -710,7 +711,9 @@ void V4l2Session::readRds() {
             continue;
         }
         backoff.succeeded();
-        batch.add(records, static_cast<size_t>(got) / sizeof(v4l2_rds_data), Clock::now());
+        batch.add(Clock::now(), [&](std::vector<uint8_t> &bytes) {
+            appendStackBytes(records, static_cast<size_t>(got) / sizeof(v4l2_rds_data), &bytes);
+        });
     }
 }
 
