@@ -25,6 +25,17 @@ constexpr BandLimits stackBand(uint32_t band) {
     return band == 1 ? kBand1 : kBand0;
 }
 
+// The event that answers a request: its command, the outcome and the value it reports.
+inline FmStackCommandStatusEvent commandStatusEvent(uint8_t command, uint8_t status,
+                                                    uint32_t value) {
+    FmStackCommandStatusEvent ev{};
+    ev.type = FMS_EVENT_COMMAND_STATUS;
+    ev.command = command;
+    ev.status = status;
+    ev.value = value;
+    return ev;
+}
+
 // Flags of word 1 of FM_GetCurrentStatus.
 inline constexpr uint32_t kStatusFlagPowered = 0x01;
 inline constexpr uint32_t kStatusFlagRds = 0x02;     // RDS switched on

@@ -367,11 +367,7 @@ void SdrSession::deliver(const void *event, const std::function<bool()> &ready) 
 }
 
 void SdrSession::answer(uint8_t command, uint8_t status, uint32_t value) {
-    FmStackCommandStatusEvent ev{};
-    ev.type = FMS_EVENT_COMMAND_STATUS;
-    ev.command = command;
-    ev.status = status;
-    ev.value = value;
+    const FmStackCommandStatusEvent ev = fmstack::commandStatusEvent(command, status, value);
     deliver(&ev);
 }
 

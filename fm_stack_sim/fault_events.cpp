@@ -35,11 +35,7 @@ FaultEvents::FaultEvents() {
     rdsBytes_.resize(rdsBytes_.size() - FMS_RDS_BYTES_PER_BLOCK);
 
     const auto status = [&](uint8_t command, uint8_t code, uint32_t value) {
-        FmStackCommandStatusEvent e{};
-        e.type = FMS_EVENT_COMMAND_STATUS;
-        e.command = command;
-        e.status = code;
-        e.value = value;
+        const FmStackCommandStatusEvent e = fmstack::commandStatusEvent(command, code, value);
         Record r;
         std::memcpy(r.bytes, &e, sizeof e);
         records_.push_back(r);

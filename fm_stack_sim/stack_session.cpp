@@ -416,11 +416,8 @@ void StackSession::run() {
                 tuneTo(p.value, now);
                 break;
         }
-        FmStackCommandStatusEvent ev{};
-        ev.type = FMS_EVENT_COMMAND_STATUS;
-        ev.command = p.command;
-        ev.status = status;
-        ev.value = p.value;
+        const FmStackCommandStatusEvent ev =
+            fmstack::commandStatusEvent(p.command, status, p.value);
         lock.unlock();
         deliver(&ev);
         if (p.twice) deliver(&ev);

@@ -475,11 +475,7 @@ void V4l2Session::deliver(const void *event, const std::function<bool()> &ready)
 }
 
 void V4l2Session::answer(uint8_t command, uint8_t status, uint32_t value) {
-    FmStackCommandStatusEvent ev{};
-    ev.type = FMS_EVENT_COMMAND_STATUS;
-    ev.command = command;
-    ev.status = status;
-    ev.value = value;
+    const FmStackCommandStatusEvent ev = fmstack::commandStatusEvent(command, status, value);
     deliver(&ev);
 }
 
